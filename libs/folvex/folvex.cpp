@@ -1,0 +1,631 @@
+/* The public interface: every PDF_* function is a thin wrapper that runs the
+ * call protocol (context test, core entry, scope test, trace, worker, result
+ * conversion, release of temporary memory) around its worker.
+ *
+ * Errors travel inside the library as pdc_exception.  A wrapper traps the
+ * exception and, once the handler has finished and no C++ object is alive
+ * in its frame any more, jumps to the client's innermost try level (the
+ * jmp_buf the client filled through pdf_jbuf).  Without a try level the
+ * exception never gets here: pdc_error has handed the message to the error
+ * handler and ended the process. */
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "p_intern.h"
+#include "pc_logging.h"
+#include "pc_resource.h"
+
+static_assert(sizeof(pdf_jmpbuf) == sizeof(pdc_jmpbuf),
+              "client and core try records must share their layout");
+
+/* ---- protocol functions ---------------------------------------------------- */
+
+static pdc_bool pdf_is_live(PDF *p)
+{
+    return p != NULL && p->magic == PDF_MAGIC;
+}
+
+pdc_bool pdf__check_context(PDF *p)
+{
+    if (pdf_is_live(p))
+        return pdc_true;
+
+    std::fprintf(stderr, "*** Folvex context pointer %p is invalid ***\n",
+                 (void *) p);
+    return pdc_false;
+}
+
+pdc_bool pdf_enter_api_v(PDF *p, const char *funame, int s, const char *fmt,
+                         va_list args)
+{
+    if (!pdf__check_context(p))
+        return pdc_false;
+
+    if (!pdc_enter_api_logg(p->pdc, funame, pdc_true, fmt, args)) {
+        /* refused after an exception: end the trace line, release */
+        pdc_logg_exit_api(p->pdc, pdc_true, "\n");
+        return pdc_false;
+    }
+
+    if ((int) PDF_GET_STATE(p) & s)
+        return pdc_true;
+
+    pdc_error(p->pdc, 2100, pdf_current_scope(p), NULL, NULL, NULL);
+    return pdc_false;
+}
+
+pdc_bool pdf_enter_api(PDF *p, const char *funame, int s, const char *fmt,
+                       ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    pdc_bool ok = pdf_enter_api_v(p, funame, s, fmt, args);
+    va_end(args);
+    return ok;
+}
+
+pdc_bool pdf_enter_api_simple(PDF *p, const char *funame, const char *fmt,
+                              ...)
+{
+    if (!pdf__check_context(p))
+        return pdc_false;
+
+    va_list args;
+    va_start(args, fmt);
+    pdc_bool ok = pdc_enter_api_logg(p->pdc, funame, pdc_false, fmt, args);
+    va_end(args);
+    return ok;
+}
+
+int pdf_exit_handle_api(PDF *p, int retval)
+{
+    if (!pdf_is_live(p))
+        return retval;
+
+    if (p->pdc->hastobepos)
+        retval++;
+    pdc_logg_exit_api(p->pdc, pdc_true, "[%d]\n", retval);
+    return retval;
+}
+
+int pdf_exit_boolean_api(PDF *p, int retval)
+{
+    if (!pdf_is_live(p))
+        return retval;
+
+    if (p->pdc->hastobepos && retval == -1)
+        retval = 0;
+    pdc_logg_exit_api(p->pdc, pdc_true, "[%d]\n", retval);
+    return retval;
+}
+
+void pdf_logg_is_deprecated(PDF *p, const char *fn, int version)
+{
+    pdc_logg_cond(p->pdc, 2, trc_api,
+                  "[Function \"%s\" is deprecated since Folvex %d]\n",
+                  fn, version);
+}
+
+void pdf_logg_is_unsupported(PDF *p, const char *fn)
+{
+    pdc_logg_cond(p->pdc, 2, trc_api, "[Function \"%s\" is unsupported]\n",
+                  fn);
+}
+
+/* ---- the exception trap ------------------------------------------------------ */
+
+namespace {
+
+/* Runs body; true when a library exception left it. */
+template <class F>
+bool pdf_trap(F &&body)
+{
+    try {
+        body();
+    } catch (const pdc_exception &) {
+        return true;
+    }
+    return false;
+}
+
+/* Hands a trapped exception to the client's innermost try level.  Called
+ * from the wrapper's own frame, after the trap has returned. */
+[[noreturn]] void pdf_jump_to_client(PDF *p)
+{
+    pdc_jmpbuf *jb = pdc_current_jbuf(p->pdc);
+
+    if (jb == NULL) {
+        /* no level left to receive it (a try level could not be opened):
+         * the rethrow reaches the error handler, which ends the process */
+        (void) pdf_trap([&] { pdc_rethrow(p->pdc); });
+        std::exit(99);
+    }
+    std::longjmp(jb->jbuf, 1);
+}
+
+/* how a wrapper converts and traces its result */
+enum pdf_exit_kind {
+    exit_plain,     /* no result, or one traced by the row's own format */
+    exit_handle,    /* pdf_exit_handle_api */
+    exit_flag       /* pdf_exit_boolean_api */
+};
+
+/* The protocol of a wrapper with the full entry.  worker() runs after a
+ * successful entry; its value (if any) is the result, failval the result of
+ * a refused entry.  resfmt traces the result of exit_plain wrappers that
+ * have one ("[%d]\n", "[%f]\n", "[\"%T\"]\n"); release says whether the
+ * exit frees the call's temporary memory. */
+template <class R, class W>
+R pdf_api(PDF *p, const char *fn, int mask, pdf_exit_kind kind,
+          const char *resfmt, bool release, R failval, W &&worker,
+          const char *fmt, ...)
+{
+    R result = failval;
+    va_list args;
+    va_start(args, fmt);
+
+    bool thrown = pdf_trap([&] {
+        if (pdf_enter_api_v(p, fn, mask, fmt, args)) {
+            if constexpr (std::is_void_v<decltype(worker())>) {
+                worker();
+                if (kind == exit_plain)
+                    pdc_logg_exit_api(p->pdc, release, NULL);
+            } else {
+                result = worker();
+                if (kind == exit_plain) {
+                    if constexpr (std::is_same_v<R, const char *>)
+                        pdc_logg_exit_api(p->pdc, release, resfmt, result,
+                                          0);
+                    else
+                        pdc_logg_exit_api(p->pdc, release, resfmt, result);
+                }
+            }
+        }
+        /* the handle and flag exits run after a refused entry as well */
+        if constexpr (std::is_same_v<R, int>) {
+            if (kind == exit_handle)
+                result = pdf_exit_handle_api(p, result);
+            else if (kind == exit_flag)
+                result = pdf_exit_boolean_api(p, result);
+        }
+    });
+
+    va_end(args);
+    if (thrown)
+        pdf_jump_to_client(p);
+    return result;
+}
+
+/* the same for a wrapper whose entry is the simple one */
+template <class F>
+void pdf_api_simple(PDF *p, F &&body)
+{
+    if (pdf_trap(body))
+        pdf_jump_to_client(p);
+}
+
+} /* namespace */
+
+/* ---- context ------------------------------------------------------------------ */
+
+PDF *PDF_new(void)
+{
+    return pdf__new(NULL, NULL, NULL, NULL, NULL);
+}
+
+PDF *PDF_new2(void (*errorhandler)(PDF *p, int errortype, const char *msg),
+              void *(*allocproc)(PDF *p, size_t size, const char *caller),
+              void *(*reallocproc)(PDF *p, void *mem, size_t size,
+                                   const char *caller),
+              void (*freeproc)(PDF *p, void *mem), void *opaque)
+{
+    return pdf__new(errorhandler, allocproc, reallocproc, freeproc, opaque);
+}
+
+void PDF_delete(PDF *p)
+{
+    static const char fn[] = "PDF_delete";
+
+    if (pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p))
+        pdf__delete(p);
+}
+
+int PDF_check_context(PDF *p)
+{
+    return pdf__check_context(p);
+}
+
+void PDF_boot(void)
+{
+}
+
+void PDF_shutdown(void)
+{
+}
+
+/* ---- versions ---------------------------------------------------------------- */
+
+int PDF_get_majorversion(void)
+{
+    return 7;
+}
+
+int PDF_get_minorversion(void)
+{
+    return 0;
+}
+
+/* ---- the last error -------------------------------------------------------- */
+
+int PDF_get_errnum(PDF *p)
+{
+    static const char fn[] = "PDF_get_errnum";
+    int result = -1;
+
+    pdf_api_simple(p, [&] {
+        if (pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p)) {
+            result = pdc_get_errnum(p->pdc);
+            pdc_logg_exit_api(p->pdc, pdc_false, "[%d]\n", result);
+        }
+    });
+    return result;
+}
+
+const char *PDF_get_errmsg(PDF *p)
+{
+    static const char fn[] = "PDF_get_errmsg";
+    const char *result = "";
+
+    pdf_api_simple(p, [&] {
+        if (pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p)) {
+            if (pdc_get_errnum(p->pdc) != 0)
+                result = pdc_get_errmsg(p->pdc);
+            if (result == NULL)
+                result = "";
+            pdc_logg_exit_api(p->pdc, pdc_false, "[\"%T\"]\n", result, 0);
+        }
+    });
+    return result;
+}
+
+const char *PDF_get_apiname(PDF *p)
+{
+    static const char fn[] = "PDF_get_apiname";
+    const char *result = "";
+
+    pdf_api_simple(p, [&] {
+        if (pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p)) {
+            result = pdc_get_apiname(p->pdc);
+            if (result == NULL)
+                result = "";
+            pdc_logg_exit_api(p->pdc, pdc_false, "[\"%s\"]\n", result);
+        }
+    });
+    return result;
+}
+
+void *PDF_get_opaque(PDF *p)
+{
+    static const char fn[] = "PDF_get_opaque";
+    void *result = NULL;
+
+    if (!pdf__check_context(p))
+        return NULL;
+
+    pdf_api_simple(p, [&] {
+        pdc_logg_cond(p->pdc, 1, trc_api, "/* ");
+        if (pdf_enter_api_simple(p, fn, "(p_%p) */\n", (void *) p)) {
+            result = p->opaque;
+            pdc_logg_exit_api(p->pdc, pdc_false, "/* [%p] */\n", result);
+        }
+    });
+    return result;
+}
+
+/* ---- try levels ------------------------------------------------------------ */
+
+pdf_jmpbuf *pdf_jbuf(PDF *p)
+{
+    pdc_jmpbuf *jb = NULL;
+
+    if (!pdf__check_context(p))
+        return NULL;
+
+    pdf_api_simple(p, [&] { jb = pdc_jbuf(p->pdc); });
+    return (pdf_jmpbuf *) jb;
+}
+
+void pdf_exit_try(PDF *p)
+{
+    if (!pdf__check_context(p))
+        return;
+    pdc_exit_try(p->pdc);
+}
+
+int pdf_catch(PDF *p)
+{
+    if (!pdf__check_context(p))
+        return 0;
+    return pdc_catch_extern(p->pdc);
+}
+
+void pdf_rethrow(PDF *p)
+{
+    static const char fn[] = "pdf_rethrow";
+
+    pdf_api_simple(p, [&] {
+        if (pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p))
+            pdc_rethrow(p->pdc);
+    });
+}
+
+void pdf_throw(PDF *p, const char *parm1, const char *parm2,
+               const char *parm3)
+{
+    if (!pdf__check_context(p))
+        return;
+
+    pdf_api_simple(p, [&] {
+        (void) pdc_enter_api(p->pdc, "pdf_throw");
+        pdc_error(p->pdc, 2914, parm1, parm2, parm3, NULL);
+    });
+}
+
+/* ---- parameters: the version answers ------------------------------------------ */
+
+/* The parameter workers belong to the parameter code; until it is linked
+ * in, keys other than the version answers are reported as unknown. */
+extern const char *pdf__get_parameter(PDF *p, const char *key,
+                                      double modifier)
+    __attribute__((weak));
+extern double pdf__get_value(PDF *p, const char *key, double modifier)
+    __attribute__((weak));
+
+const char *PDF_get_parameter(PDF *p, const char *key, double modifier)
+{
+    static const char fn[] = "PDF_get_parameter";
+
+    if (key != NULL && pdc_stricmp(key, "version") == 0)
+        return "7.0.5";
+    if (key != NULL && pdc_stricmp(key, "qxi") == 0)
+        return "false";
+
+    return pdf_api<const char *>(p, fn, pdf_state_all, exit_plain,
+            "[\"%T\"]\n", true, "",
+            [&]() -> const char * {
+                if (pdf__get_parameter == NULL) {
+                    pdc_error(p->pdc, 1202, key, NULL, NULL, NULL);
+                    return "";
+                }
+                return pdf__get_parameter(p, key, modifier);
+            },
+            "(p_%p, \"%s\", %f)\n", (void *) p, key, modifier);
+}
+
+double PDF_get_value(PDF *p, const char *key, double modifier)
+{
+    static const char fn[] = "PDF_get_value";
+
+    if (key != NULL) {
+        if (pdc_stricmp(key, "major") == 0)
+            return 7;
+        if (pdc_stricmp(key, "minor") == 0)
+            return 0;
+        if (pdc_stricmp(key, "revision") == 0)
+            return 5;
+    }
+
+    return pdf_api<double>(p, fn, pdf_state_all, exit_plain, "[%f]\n", true,
+            -1.0,
+            [&]() -> double {
+                if (pdf__get_value == NULL) {
+                    pdc_error(p->pdc, 1202, key, NULL, NULL, NULL);
+                    return -1.0;
+                }
+                return pdf__get_value(p, key, modifier);
+            },
+            "(p_%p, \"%s\", %f)\n", (void *) p, key, modifier);
+}
+
+/* ---- documents ----------------------------------------------------------------- */
+
+int PDF_begin_document(PDF *p, const char *filename, int len,
+                       const char *optlist)
+{
+    static const char fn[] = "\nPDF_begin_document";
+
+    auto worker = [&]() -> int {
+        /* len -1: filename carries an open FILE*, never read as text */
+        if (len < -1 && filename != NULL && *filename != 0) {
+            pdc_error(p->pdc, 1106, "len", pdc_errprintf(p->pdc, "%d", len),
+                      NULL, NULL);
+            return -1;
+        }
+        return pdf__begin_document(p, filename, len, optlist);
+    };
+
+    if (len == -1)
+        return pdf_api<int>(p, fn, pdf_state_object, exit_flag, NULL, true,
+                -1, worker, "(p_%p, fp_%p, /*c*/%d, \"%T\")\n", (void *) p,
+                (const void *) filename, len, optlist, 0);
+
+    return pdf_api<int>(p, fn, pdf_state_object, exit_flag, NULL, true, -1,
+            worker, "(p_%p, \"%T\", /*c*/%d, \"%T\")\n", (void *) p,
+            filename, len < 0 ? 0 : len, len, optlist, 0);
+}
+
+void PDF_begin_document_callback(PDF *p,
+        size_t (*writeproc)(PDF *p, void *data, size_t size),
+        const char *optlist)
+{
+    static const char fn[] = "\nPDF_begin_document_callback";
+
+    pdf_api<int>(p, fn, pdf_state_object, exit_plain, NULL, true, 0,
+            [&] { pdf__begin_document_callback(p, writeproc, optlist); },
+            "(p_%p, wp_%p, \"%T\")\n", (void *) p, (void *) writeproc,
+            optlist, 0);
+}
+
+void PDF_end_document(PDF *p, const char *optlist)
+{
+    static const char fn[] = "\nPDF_end_document";
+
+    pdf_api<int>(p, fn, pdf_state_document, exit_plain, NULL, true, 0,
+            [&] { pdf__end_document(p, optlist); },
+            "(p_%p, \"%T\")\n", (void *) p, optlist, 0);
+}
+
+const char *PDF_get_buffer(PDF *p, long *size)
+{
+    static const char fn[] = "PDF_get_buffer";
+    const char *result = NULL;
+
+    if (!pdf__check_context(p))
+        return NULL;
+
+    if (size == NULL) {
+        /* raises unless an exception is already pending */
+        pdf_api_simple(p, [&] {
+            pdc_error(p->pdc, 1100, "size", NULL, NULL, NULL);
+        });
+        return NULL;
+    }
+    *size = 0;
+
+    pdf_api_simple(p, [&] {
+        if (pdf_enter_api(p, fn, pdf_state_object | pdf_state_document,
+                          "(p_%p, &size_%p)\n", (void *) p, (void *) size)) {
+            result = pdf__get_buffer(p, size);
+            pdc_logg_exit_api(p->pdc, pdc_false, "[%p, size=%ld]\n",
+                              (const void *) result, *size);
+        }
+    });
+    return result;
+}
+
+/* ---- virtual files ---------------------------------------------------------------- */
+
+void PDF_create_pvf(PDF *p, const char *filename, int len, const void *data,
+                    size_t size, const char *optlist)
+{
+    static const char fn[] = "PDF_create_pvf";
+
+    pdf_api<int>(p, fn, pdf_state_all, exit_plain, NULL, false, 0,
+            [&] {
+                const char *name =
+                    pdf_convert_filename(p, filename, len, "filename", 0);
+                pdc__create_pvf(p->pdc, name, data, size, optlist);
+            },
+            "(p_%p, \"%T\", /*c*/%d, data_%p, /*c*/%d, \"%T\")\n", (void *) p,
+            filename, len, len, data, (int) size, optlist, 0);
+}
+
+int PDF_delete_pvf(PDF *p, const char *filename, int len)
+{
+    static const char fn[] = "PDF_delete_pvf";
+
+    return pdf_api<int>(p, fn, pdf_state_all, exit_flag, NULL, true, -1,
+            [&]() -> int {
+                const char *name =
+                    pdf_convert_filename(p, filename, len, "filename", 0);
+                return pdc__delete_pvf(p->pdc, name);
+            },
+            "(p_%p, \"%T\", /*c*/%d)\n", (void *) p, filename, len, len);
+}
+
+/* ---- Unicode conversions ------------------------------------------------------------ */
+
+namespace {
+
+/* The shared protocol of the three conversions: no scope limit, the trace
+ * line written as a comment, the result line written whether or not the
+ * entry succeeded, no release.  needsize: a NULL size raises 1100. */
+template <class W>
+const char *pdf_convert_api(PDF *p, const char *fn, int *size, bool needsize,
+                            bool utf8result, W &&worker, const char *fmt,
+                            ...)
+{
+    const char *result = "";
+
+    if (!pdf__check_context(p))
+        return result;
+
+    if (size != NULL)
+        *size = 0;
+
+    if (p->pdc->unicaplang) {
+        pdf_api_simple(p, [&] { result = worker(); });
+        return result;
+    }
+
+    if (needsize && size == NULL) {
+        pdf_api_simple(p, [&] {
+            pdc_error(p->pdc, 1100, "size", NULL, NULL, NULL);
+        });
+        return result;
+    }
+
+    va_list args;
+    va_start(args, fmt);
+    bool thrown = pdf_trap([&] {
+        pdc_logg_cond(p->pdc, 1, trc_api, "/* ");
+        if (pdf_enter_api_v(p, fn, pdf_state_all, fmt, args))
+            result = worker();
+        if (result == NULL)
+            result = "";
+
+        int sz = size != NULL ? *size : 0;
+        pdc_logg_exit_api(p->pdc, pdc_false, "/* [\"%T\", size=%d] */\n",
+                          result, utf8result ? 0 : sz, sz);
+    });
+    va_end(args);
+    if (thrown)
+        pdf_jump_to_client(p);
+    return result;
+}
+
+} /* namespace */
+
+const char *PDF_utf16_to_utf8(PDF *p, const char *utf16string, int len,
+                              int *size)
+{
+    static const char fn[] = "PDF_utf16_to_utf8";
+    auto worker = [&] {
+        return pdf__utf16_to_utf8(p, utf16string, len, size);
+    };
+
+    if (size == NULL)
+        return pdf_convert_api(p, fn, size, false, true, worker,
+                "(p_%p, \"%T\", %d, NULL) */\n", (void *) p, utf16string,
+                len, len);
+    return pdf_convert_api(p, fn, size, false, true, worker,
+            "(p_%p, \"%T\", %d, &size_%p) */\n", (void *) p, utf16string, len,
+            len, (void *) size);
+}
+
+const char *PDF_utf32_to_utf16(PDF *p, const char *utf32string, int len,
+                               const char *ordering, int *size)
+{
+    static const char fn[] = "PDF_utf32_to_utf16";
+
+    return pdf_convert_api(p, fn, size, true, false,
+            [&] {
+                return pdf__utf32_to_utf16(p, utf32string, len, ordering,
+                                           size);
+            },
+            "(p_%p, \"%T\", %d, \"%s\", &size_%p) */\n", (void *) p,
+            utf32string, len, len, ordering, (void *) size);
+}
+
+const char *PDF_utf8_to_utf16(PDF *p, const char *utf8string,
+                              const char *format, int *size)
+{
+    static const char fn[] = "PDF_utf8_to_utf16";
+
+    return pdf_convert_api(p, fn, size, true, false,
+            [&] { return pdf__utf8_to_utf16(p, utf8string, format, size); },
+            "(p_%p, \"%T\", \"%s\", &size_%p) */\n", (void *) p, utf8string,
+            0, format, (void *) size);
+}

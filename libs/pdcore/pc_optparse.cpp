@@ -1,0 +1,1097 @@
+/* Option lists: the parser (pdc_parse_optionlist) and the reading of its
+ * results.
+ *
+ * The list is cut into items by the string-list splitter with brace
+ * grouping; each item is an option name, matched against the definition
+ * table, followed by its value item (booleans may stand alone).  A value
+ * item is cut into the option's values, which are checked and stored in
+ * one array per option.  The records live in temporary memory of the
+ * current interface call; their destructor frees every value that no
+ * caller has taken over. */
+#include "pc_optparse.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc_chartabs.h"
+#include "pc_file.h"
+#include "pc_geom.h"
+#include "pc_logging.h"
+#include "pc_output.h"
+#include "pc_unicode.h"
+#include "pc_util.h"
+
+const int pdc_typesizes[PDC_OPT_NTYPES] = {
+    (int) sizeof(pdc_bool),     /* boolean */
+    (int) sizeof(char *),       /* string */
+    (int) sizeof(int),          /* keyword */
+    (int) sizeof(int),          /* integer */
+    (int) sizeof(float),        /* float */
+    (int) sizeof(double),       /* double */
+    (int) sizeof(pdc_scalar),   /* scalar */
+    (int) sizeof(int),          /* unichar */
+    (int) sizeof(pdc_polyline), /* polyline */
+    4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4  /* handles */
+};
+
+namespace {
+
+/* separators of the list's items ('=' too) and of values */
+const char opt_list_separators[] = "\f\n\r\t\v =";
+const char opt_value_separators[] = PDC_SPLIT_SEPARATORS;
+
+/* longest text quoted in a message */
+const int opt_maxquote = 256;
+
+const char opt_utf8_bom[] = "\xEF\xBB\xBF";
+
+/* rows with one of these flags need the checks across options */
+const pdc_uint32 opt_crossflags =
+    pdc_optflag_required | pdc_optflag_yieldprev1 | pdc_optflag_yieldprev2 |
+    pdc_optflag_needprev1 | pdc_optflag_needprev2;
+
+const char opt_caller[] = "pdc_parse_optionlist";
+
+inline bool has_bom(const char *s)
+{
+    return s != NULL && std::strncmp(s, opt_utf8_bom, 3) == 0;
+}
+
+/* A copy of an 8-bit text with three zero bytes at its end: a value that
+ * happens to begin with FE FF is read as UTF-16 by pdc_strlen(), which
+ * then needs a zero unit that an odd length would otherwise leave out. */
+char *opt_strdup(pdc_core *pdc, const char *text)
+{
+    size_t len = std::strlen(text);
+    char *copy = (char *) pdc_malloc(pdc, len + 3, opt_caller);
+    std::memcpy(copy, text, len);
+    copy[len] = copy[len + 1] = copy[len + 2] = 0;
+    return copy;
+}
+
+inline bool is_handle(pdc_opttype type)
+{
+    return type >= pdc_3ddatahandle && type <= pdc_stringhandle;
+}
+
+/* the client record's largest valid handle of a handle type */
+int client_maxhandle(const pdc_clientdata *cd, pdc_opttype type)
+{
+    static int pdc_clientdata::*const maxima[] = {
+        &pdc_clientdata::max3ddata,     &pdc_clientdata::max3dview,
+        &pdc_clientdata::maxaction,     &pdc_clientdata::maxbookmark,
+        &pdc_clientdata::maxcolor,      &pdc_clientdata::maxdocument,
+        &pdc_clientdata::maxfont,       &pdc_clientdata::maxgstate,
+        &pdc_clientdata::maxiccprofile, &pdc_clientdata::maximage,
+        &pdc_clientdata::maxlayer,      &pdc_clientdata::maxpage,
+        &pdc_clientdata::maxpattern,    &pdc_clientdata::maxshading,
+        &pdc_clientdata::maxtable,      &pdc_clientdata::maxtemplate,
+        &pdc_clientdata::maxtextflow,   &pdc_clientdata::maxstring,
+    };
+    return cd->*maxima[type - pdc_3ddatahandle];
+}
+
+/* A string list of the splitter, freed however the parser is left. */
+struct opt_stringlist {
+    pdc_core *pdc;
+    char **list = NULL;
+    int count = 0;
+
+    explicit opt_stringlist(pdc_core *p) : pdc(p) {}
+    ~opt_stringlist() { release(); }
+    opt_stringlist(const opt_stringlist &) = delete;
+    opt_stringlist &operator=(const opt_stringlist &) = delete;
+
+    int split(const char *text, const char *separators, int flags)
+    {
+        release();
+        count = pdc_split_stringlist(pdc, text, separators, flags, &list);
+        return count;
+    }
+    void release()
+    {
+        if (list != NULL) {
+            char **l = list;
+            list = NULL;
+            pdc_cleanup_stringlist(pdc, l);
+        }
+        count = 0;
+    }
+};
+
+/* A value error, formatted only when it is reported (the message
+ * parameters share the core's four rotating buffers). */
+struct opt_error {
+    enum p3kind { none, integer, number, text };
+
+    int errnum = 0;
+    const char *value = NULL;   /* $2: the value text */
+    const char *p2text = NULL;  /* $2 when no value text applies */
+    p3kind kind = none;
+    double p3num = 0;
+    const char *p3text = NULL;
+
+    void set(int num, const char *val)
+    {
+        *this = opt_error();
+        errnum = num;
+        value = val;
+    }
+    void set_num(int num, const char *val, p3kind k, double n)
+    {
+        set(num, val);
+        kind = k;
+        p3num = n;
+    }
+    void set_text(int num, const char *val, const char *t)
+    {
+        set(num, val);
+        kind = text;
+        p3text = t;
+    }
+};
+
+struct opt_parser {
+    pdc_core *pdc;
+    const pdc_clientdata *cd;
+    pdc_bool verbose;
+    bool logg5;
+    bool listutf8;
+
+    /* records the message of err for option name p1; throws when verbose */
+    void report(const char *p1, const opt_error &err)
+    {
+        const char *a = p1 ? pdc_errprintf(pdc, "%.*s", opt_maxquote, p1)
+                           : NULL;
+        const char *b = NULL;
+        if (err.value != NULL)
+            b = pdc_errprintf(pdc, "%.*s", opt_maxquote, err.value);
+        else if (err.p2text != NULL)
+            b = err.p2text;
+        const char *c = NULL;
+        switch (err.kind) {
+        case opt_error::integer:
+            c = pdc_errprintf(pdc, "%d", (int) err.p3num);
+            break;
+        case opt_error::number:
+            c = pdc_errprintf(pdc, "%g", err.p3num);
+            break;
+        case opt_error::text:
+            c = err.p3text;
+            break;
+        case opt_error::none:
+            break;
+        }
+        pdc_set_errmsg(pdc, err.errnum, a, b, c, NULL);
+        if (verbose)
+            pdc_error(pdc, -1, NULL, NULL, NULL, NULL);
+    }
+
+    void report_simple(int errnum, const char *p1, const char *p2 = NULL)
+    {
+        opt_error err;
+        err.errnum = errnum;
+        err.p2text = p2;
+        report(p1, err);
+    }
+
+    int lookup_keyword(const pdc_defopt *def, const char *text) const
+    {
+        if (def->keylist == NULL)
+            return pdc_code_notfound;
+        if (def->flags & pdc_optflag_exactcase)
+            return pdc_get_keycode(text, def->keylist);
+        return pdc_get_keycode_ci(text, def->keylist);
+    }
+
+    bool parse_string(const pdc_defopt *def, pdc_resopt *rec, int k,
+                      const char *T, opt_error &err);
+    bool parse_number(const pdc_defopt *def, pdc_resopt *rec, int k,
+                      char *T, double upper, opt_error &err);
+    bool parse_polyline(const pdc_defopt *def, pdc_resopt *rec, int k,
+                        const char *T, int &coord, opt_error &err);
+    bool parse_value(const pdc_defopt *def, pdc_resopt *rec, int k, char *T,
+                     double upper, int &coord, opt_error &err);
+};
+
+/* cuts a trailing '%' off T; true when there was one */
+bool cut_percent(char *T)
+{
+    size_t len = std::strlen(T);
+    if (len > 0 && T[len - 1] == '%') {
+        T[len - 1] = 0;
+        return true;
+    }
+    return false;
+}
+
+void set_pcbit(pdc_resopt *rec, int pos)
+{
+    rec->pcbits[pos / 8] = (pdc_byte) (rec->pcbits[pos / 8] | (1u << (pos % 8)));
+}
+
+bool get_pcbit(const pdc_resopt *rec, int pos)
+{
+    return (rec->pcbits[pos / 8] >> (pos % 8)) & 1u;
+}
+
+bool opt_parser::parse_string(const pdc_defopt *def, pdc_resopt *rec, int k,
+                              const char *T, opt_error &err)
+{
+    if (def->flags & pdc_optflag_noblanks) {
+        if (pdc_split_stringlist(pdc, T, opt_value_separators, 0, NULL) > 1) {
+            err.set(1426, T);
+            return false;
+        }
+    }
+
+    opt_error lenerr;
+    double len = (double) std::strlen(T);
+    if (len < def->minval)
+        lenerr.set_num(1422, T, opt_error::integer, def->minval);
+    else if (len > def->maxval)
+        lenerr.set_num(1424, T, opt_error::integer, def->maxval);
+
+    char *copy = NULL;
+    if (def->flags & pdc_optflag_asname) {
+        int flags = pdc_conv_add_mark | pdc_conv_utf8_out;
+        if (listutf8 || has_bom(T))
+            flags |= pdc_conv_name_utf8;
+        /* the converter measures the name with pdc_strlen() too */
+        char *padded = opt_strdup(pdc, T);
+        bool thrown = pdc_try(pdc, [&] {
+            copy = pdc_convert_name(pdc, padded, 0, flags);
+        });
+        pdc_free(pdc, padded);
+        if (thrown)
+            pdc_rethrow(pdc);
+    } else {
+        copy = opt_strdup(pdc, T);
+    }
+    ((char **) rec->val)[k] = copy;
+
+    if (lenerr.errnum != 0) {
+        err = lenerr;
+        return false;
+    }
+    return true;
+}
+
+bool opt_parser::parse_number(const pdc_defopt *def, pdc_resopt *rec, int k,
+                              char *T, double upper, opt_error &err)
+{
+    pdc_opttype type = def->type;
+    bool isfloat = type == pdc_floatlist || type == pdc_doublelist ||
+                   type == pdc_scalarlist;
+    bool ishandle = is_handle(type);
+    bool strhandle = type == pdc_stringhandle;
+    double dz = 0;
+
+    /* named values */
+    if (!strhandle && def->keylist != NULL &&
+        (!(def->flags & pdc_optflag_firstkeyword) || k == 0)) {
+        int code = lookup_keyword(def, T);
+        if (code != pdc_code_notfound) {
+            dz = code;
+            goto store;
+        }
+        if (def->flags & pdc_optflag_keywordsonly) {
+            err.set(1410, T);
+            return false;
+        }
+    }
+
+    {
+        bool ispercent = false;
+        bool toomany = false;
+        if (!strhandle && (def->flags & pdc_optflag_percent) && cut_percent(T)) {
+            if (k < PDC_MAX_PERCENTS) {
+                set_pcbit(rec, k);
+                ispercent = true;
+            } else {
+                toomany = true;
+            }
+        }
+
+        if (isfloat) {
+            if (!pdc_str2double(T, &dz)) {
+                err.set(1412, T);
+                return false;
+            }
+        } else if (def->minval >= 0) {
+            pdc_uint32 uz = 0;
+            if (!pdc_str2integer(T, PDC_INT_UNSIGNED, &uz)) {
+                err.set(1412, T);
+                return false;
+            }
+            dz = uz;
+        } else {
+            pdc_sint32 iz = 0;
+            if (!pdc_str2integer(T, 0, &iz)) {
+                err.set(1412, T);
+                return false;
+            }
+            dz = iz;
+        }
+        if (toomany) {
+            err.set(1456, T);
+            return false;
+        }
+
+        if (ishandle && !strhandle && type != pdc_bookmarkhandle &&
+            pdc->hastobepos)
+            dz -= 1;
+
+        if (ispercent) {
+            if (def->flags & pdc_optflag_percentrange) {
+                if (dz < 0) {
+                    err.set(1417, T);
+                    return false;
+                }
+                if (dz > 100) {
+                    err.set(1419, T);
+                    return false;
+                }
+            }
+            dz /= 100;
+        }
+
+        if (dz < def->minval || dz > upper) {
+            if (ishandle)
+                err.set_text(1434, T, pdc_get_handletype(type));
+            else if (dz < def->minval)
+                err.set_num(1416, T, opt_error::number, def->minval);
+            else
+                err.set_num(1418, T, opt_error::number, upper);
+            return false;
+        }
+        if ((def->flags & pdc_optflag_nonzero) && std::fabs(dz) < 1e-6) {
+            err.set(1420, T);
+            return false;
+        }
+        if (ishandle && cd != NULL && cd->check_handle != NULL &&
+            cd->check_handle(cd->opaque, (int) dz, type) != 0) {
+            err.set_text(1434, T, pdc_get_handletype(type));
+            return false;
+        }
+    }
+
+store:
+    switch (type) {
+    case pdc_floatlist:
+        ((float *) rec->val)[k] = (float) dz;
+        break;
+    case pdc_doublelist:
+    case pdc_scalarlist:
+        ((double *) rec->val)[k] = dz;
+        break;
+    default:
+        if (dz < 0)
+            ((int *) rec->val)[k] = (int) dz;
+        else /* an unsigned reading keeps its bits */
+            ((int *) rec->val)[k] = (int) (pdc_uint32) dz;
+        break;
+    }
+    return true;
+}
+
+bool opt_parser::parse_polyline(const pdc_defopt *def, pdc_resopt *rec, int k,
+                                const char *T, int &coord, opt_error &err)
+{
+    opt_stringlist nums(pdc);
+    int n = nums.split(T, opt_value_separators, 0);
+    bool closed = (def->flags & pdc_optflag_closed) != 0;
+
+    if (n % 2) {
+        err.set(1442, NULL);
+        return false;
+    }
+    if ((def->flags & pdc_optflag_box) && n != 4) {
+        err.set(1452, T);
+        return false;
+    }
+    if (closed && n <= 4) {
+        err.set(1458, T);
+        return false;
+    }
+
+    pdc_polyline *pl = &((pdc_polyline *) rec->val)[k];
+    int np = n / 2 + (closed ? 1 : 0);
+    pl->np = n / 2;
+    pl->p = NULL;
+    if (np == 0)
+        return true;
+    pl->p = (pdc_vector *) pdc_calloc(pdc, (size_t) np * sizeof(pdc_vector),
+                                      opt_caller);
+    pl->np = np;
+
+    bool ok = true;
+    int first = coord;
+    for (int i = 0; i < n; i++, coord++) {
+        char *t = nums.list[i];
+        double dz = 0;
+        int code = lookup_keyword(def, t);
+        if (code != pdc_code_notfound) {
+            dz = code;
+        } else {
+            bool ispercent = false;
+            if ((def->flags & pdc_optflag_percent) && cut_percent(t)) {
+                if (coord < PDC_MAX_PERCENTS) {
+                    set_pcbit(rec, coord);
+                    ispercent = true;
+                } else {
+                    err.set(1456, t);
+                    ok = false;
+                }
+            }
+            if (!pdc_str2double(t, &dz)) {
+                err.set(1412, t);
+                ok = false;
+            } else if (ispercent) {
+                if ((def->flags & pdc_optflag_percentrange) && dz < 0) {
+                    err.set(1417, t);
+                    ok = false;
+                } else if ((def->flags & pdc_optflag_percentrange) &&
+                           dz > 100) {
+                    err.set(1419, t);
+                    ok = false;
+                }
+                dz /= 100;
+            }
+        }
+        if (i % 2 == 0)
+            pl->p[i / 2].x = dz;
+        else
+            pl->p[i / 2].y = dz;
+    }
+    if (closed) {
+        pl->p[np - 1] = pl->p[0];
+        for (int c = 0; c < 2; c++, coord++) {
+            if (first + c < PDC_MAX_PERCENTS && coord < PDC_MAX_PERCENTS &&
+                get_pcbit(rec, first + c))
+                set_pcbit(rec, coord);
+        }
+    }
+    if (!ok) {
+        /* the error refers to a number in nums, which dies here */
+        if (err.value != NULL) {
+            err.p2text = pdc_errprintf(pdc, "%.*s", opt_maxquote, err.value);
+            err.value = NULL;
+        }
+    }
+    return ok;
+}
+
+bool opt_parser::parse_value(const pdc_defopt *def, pdc_resopt *rec, int k,
+                             char *T, double upper, int &coord, opt_error &err)
+{
+    switch (def->type) {
+    case pdc_booleanlist:
+        if (pdc_stricmp(T, "true") == 0) {
+            ((pdc_bool *) rec->val)[k] = pdc_true;
+        } else if (pdc_stricmp(T, "false") == 0) {
+            ((pdc_bool *) rec->val)[k] = pdc_false;
+        } else {
+            err.set(1408, T);
+            return false;
+        }
+        return true;
+
+    case pdc_stringlist:
+        return parse_string(def, rec, k, T, err);
+
+    case pdc_keywordlist: {
+        int code = lookup_keyword(def, T);
+        if (code == pdc_code_notfound) {
+            err.set(1414, T);
+            return false;
+        }
+        ((int *) rec->val)[k] = code;
+        return true;
+    }
+
+    case pdc_unicharlist: {
+        int uv = pdc_string2unicode(pdc, T, (int) def->flags, def->keylist,
+                                    pdc_false);
+        if (uv < 0) {
+            err.set(1415, T);
+            return false;
+        }
+        if (uv < def->minval) {
+            err.set_num(1416, T, opt_error::number, def->minval);
+            return false;
+        }
+        if (uv > def->maxval) {
+            err.set_num(1418, T, opt_error::number, def->maxval);
+            return false;
+        }
+        ((int *) rec->val)[k] = uv;
+        return true;
+    }
+
+    case pdc_polylinelist:
+        return parse_polyline(def, rec, k, T, coord, err);
+
+    default:
+        return parse_number(def, rec, k, T, upper, err);
+    }
+}
+
+void logg_summary(pdc_core *pdc, const pdc_resopt *resopt, bool logg5)
+{
+    for (int i = 0; i < resopt[0].numdef; i++) {
+        const pdc_resopt *r = &resopt[i];
+        const pdc_defopt *def = r->defopt;
+        if (r->num == 0) {
+            if (logg5)
+                pdc_logg(pdc, "\t\t\toption \"%s\" not specified\n", def->name);
+            continue;
+        }
+        pdc_logg(pdc, "\tOption \"%s\": %d value%s found\n", def->name, r->num,
+                 r->num == 1 ? "" : "s");
+        for (int k = 0; k < r->num; k++) {
+            switch (def->type) {
+            case pdc_stringlist:
+                pdc_logg(pdc, "\tValue %d: \"%T\"\n", k + 1,
+                         ((char **) r->val)[k], 0);
+                break;
+            case pdc_floatlist:
+                pdc_logg(pdc, "\tValue %d: %f\n", k + 1,
+                         (double) ((float *) r->val)[k]);
+                break;
+            case pdc_doublelist:
+            case pdc_scalarlist:
+                pdc_logg(pdc, "\tValue %d: %f\n", k + 1,
+                         ((double *) r->val)[k]);
+                break;
+            case pdc_polylinelist: {
+                const pdc_polyline *pl = &((pdc_polyline *) r->val)[k];
+                pdc_logg(pdc, "\t\t#%d: ", k + 1);
+                for (int j = 0; j < pl->np; j++)
+                    pdc_logg(pdc, "%f,%f  ", pl->p[j].x, pl->p[j].y);
+                pdc_logg(pdc, "\n");
+                break;
+            }
+            default:
+                pdc_logg(pdc, "\tValue %d: %d\n", k + 1, ((int *) r->val)[k]);
+                break;
+            }
+        }
+    }
+}
+
+} /* namespace */
+
+pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
+                                 const pdc_defopt *defopt,
+                                 const pdc_clientdata *clientdata,
+                                 pdc_bool verbose)
+{
+    opt_parser ps;
+    ps.pdc = pdc;
+    ps.cd = clientdata;
+    ps.verbose = verbose;
+    ps.listutf8 = false;
+
+    pdc_logg_cond(pdc, 1, trc_optlist, "\n\tOption list: \"%T\"\n",
+                  optlist ? optlist : "", 0);
+    ps.logg5 = pdc_logg_is_enabled(pdc, 5, trc_optlist) != 0;
+    const bool logg5 = ps.logg5;
+
+    /* the items of the list */
+    opt_stringlist items(pdc);
+    if (optlist != NULL) {
+        if (items.split(optlist, opt_list_separators, PDC_SPLIT_ISOPTLIST) < 0) {
+            items.release();
+            ps.report_simple(1440, optlist);
+            return NULL;
+        }
+        ps.listutf8 = has_bom(optlist);
+    }
+
+    /* one record per definition row */
+    int numdef = 0;
+    bool crosscheck = false;
+    bool sorted = true;
+    for (; defopt[numdef].name != NULL; numdef++) {
+        if (defopt[numdef].flags & opt_crossflags)
+            crosscheck = true;
+        if (numdef > 0 &&
+            std::strcmp(defopt[numdef].name, defopt[numdef - 1].name) < 0)
+            sorted = false;
+    }
+    size_t nrec = numdef > 0 ? (size_t) numdef : 1;
+    pdc_resopt *resopt = (pdc_resopt *) pdc_calloc_tmp(
+        pdc, nrec * sizeof(pdc_resopt), opt_caller, pdc,
+        pdc_cleanup_optionlist_tmp);
+    if (resopt == NULL)
+        return NULL;
+    for (size_t j = 0; j < nrec; j++) {
+        resopt[j].numdef = numdef;
+        resopt[j].defopt = numdef > 0 ? &defopt[j] : NULL;
+        resopt[j].currind = (int) j;
+        resopt[j].lastind = -1;
+    }
+
+    opt_stringlist values(pdc);
+    for (int i = 0; i < items.count; i++) {
+        const char *item = items.list[i];
+        const char *next = i + 1 < items.count ? items.list[i + 1] : NULL;
+        bool nextbool = next != NULL && (pdc_stricmp(next, "true") == 0 ||
+                                         pdc_stricmp(next, "false") == 0);
+
+        /* the row of the option */
+        int j;
+        bool booldecided = false;
+        pdc_bool boolval = pdc_false;
+        for (j = 0; j < numdef; j++) {
+            const pdc_defopt *def = &defopt[j];
+            if (def->type == pdc_booleanlist && !nextbool) {
+                if (pdc_stricmp(item, def->name) == 0) {
+                    booldecided = true;
+                    boolval = pdc_true;
+                    break;
+                }
+                if (pdc_strincmp(item, "no", 2) == 0 &&
+                    pdc_stricmp(item + 2, def->name) == 0) {
+                    booldecided = true;
+                    boolval = pdc_false;
+                    break;
+                }
+            } else if (pdc_stricmp(item, def->name) == 0) {
+                break;
+            }
+        }
+        if (logg5)
+            pdc_logg(pdc, "\t\t\toption \"%s\" specified: ", item);
+        if (j == numdef) {
+            ps.report_simple(1400, item);
+            return NULL;
+        }
+
+        const pdc_defopt *def = &defopt[j];
+        pdc_resopt *rec = &resopt[j];
+
+        /* an option of a left-out feature is refused before its value */
+        if (def->flags & pdc_optflag_refused) {
+            ps.report_simple(1438, def->name);
+            return NULL;
+        }
+
+        if (clientdata != NULL && clientdata->compatibility != 0) {
+            for (int v = 13; v <= 17; v++) {
+                if (!(def->flags & (1u << v)))
+                    continue;
+                if (logg5)
+                    pdc_logg(pdc, "(compatibility >= %s) ",
+                             pdc_get_pdfversion(pdc, v));
+                if (v > clientdata->compatibility) {
+                    if (logg5)
+                        pdc_logg(pdc, "\n");
+                    ps.report_simple(1432, item,
+                                     pdc_get_pdfversion(
+                                         pdc, clientdata->compatibility));
+                    return NULL;
+                }
+            }
+        }
+
+        /* the value item and the values in it */
+        char *valtext = NULL;
+        int nvalues = 1;
+        values.release();
+        if (!booldecided) {
+            if (i + 1 >= items.count) {
+                ps.report_simple(1406, item);
+                return NULL;
+            }
+            valtext = items.list[++i];
+            if (def->type == pdc_stringlist) {
+                if (has_bom(valtext))
+                    rec->flags |= pdc_optvalue_utf8;
+                else
+                    rec->flags &= ~pdc_optvalue_utf8;
+            }
+            if (!(def->type == pdc_stringlist && def->maxnum == 1)) {
+                const char *seps = (def->flags & pdc_optflag_equalsplits)
+                                       ? opt_list_separators
+                                       : opt_value_separators;
+                nvalues = values.split(valtext, seps, PDC_SPLIT_ISOPTLIST);
+            }
+        }
+
+        if (nvalues < def->minnum) {
+            values.release();
+            opt_error err;
+            err.set_num(1402, NULL, opt_error::none, 0);
+            err.p2text = pdc_errprintf(pdc, "%d", def->minnum);
+            ps.report(item, err);
+            return NULL;
+        }
+        if (nvalues > def->maxnum) {
+            values.release();
+            opt_error err;
+            err.errnum = 1404;
+            err.p2text = pdc_errprintf(pdc, "%d", def->maxnum);
+            ps.report(item, err);
+            return NULL;
+        }
+        if ((def->flags & pdc_optflag_evencount) && (nvalues % 2)) {
+            ps.report_simple(1442, item);
+            return NULL;
+        }
+        if ((def->flags & pdc_optflag_oddcount) && !(nvalues % 2)) {
+            ps.report_simple(1444, item);
+            return NULL;
+        }
+
+        if (def->flags & pdc_optflag_deprecated)
+            pdc_logg_cond(pdc, 2, trc_api,
+                          "[Option \"%s\" is deprecated since Folvex 7]\n",
+                          item);
+
+        /* the last occurrence wins */
+        pdc_delete_optvalue(pdc, rec);
+        if ((def->flags & pdc_optflag_keeptext) && valtext != NULL)
+            rec->origval = opt_strdup(pdc, valtext);
+
+        if (nvalues == 0)
+            continue;
+
+        double upper = def->maxval;
+        if (is_handle(def->type) && clientdata != NULL)
+            upper = client_maxhandle(clientdata, def->type);
+        int coord = 0;
+
+        size_t tsize = (size_t) pdc_typesizes[def->type];
+        rec->val = pdc_calloc(pdc, (size_t) nvalues * tsize, opt_caller);
+        rec->num = nvalues;
+        rec->currind = j;
+        if (def->flags & pdc_optflag_percent)
+            std::memset(rec->pcbits, 0, sizeof rec->pcbits);
+        if (logg5)
+            pdc_logg(pdc, "{");
+
+        if (booldecided) {
+            ((pdc_bool *) rec->val)[0] = boolval;
+            if (logg5)
+                pdc_logg(pdc, "{%T}", boolval ? "true" : "false", 0);
+        } else {
+            for (int k = 0; k < nvalues; k++) {
+                /* the split element, also for one value: a polyline
+                 * given as {{0 0 10 10}} is the one element 0 0 10 10 */
+                char *T = values.list != NULL ? values.list[k] : valtext;
+                if (logg5)
+                    pdc_logg(pdc, "%s{%T}", k ? " " : "", T, 0);
+                opt_error err;
+                if (!ps.parse_value(def, rec, k, T, upper, coord, err)) {
+                    ps.report(item, err);
+                    return NULL;
+                }
+            }
+        }
+        values.release();
+        if (logg5)
+            pdc_logg(pdc, "}\n");
+
+        if ((def->flags & pdc_optflag_orvalues) && rec->num > 1) {
+            int *iv = (int *) rec->val;
+            for (int k = 1; k < rec->num; k++)
+                iv[0] |= iv[k];
+            rec->num = 1;
+        }
+    }
+    items.release();
+
+    if (crosscheck) {
+        for (int j = 0; j < numdef; j++) {
+            const pdc_defopt *def = &defopt[j];
+            pdc_resopt *rec = &resopt[j];
+            if (rec->num > 0 &&
+                (def->flags &
+                 (pdc_optflag_yieldprev1 | pdc_optflag_yieldprev2))) {
+                int nprev = (def->flags & pdc_optflag_yieldprev2) ? 2 : 1;
+                for (int d = 1; d <= nprev; d++) {
+                    if (j - d >= 0 && resopt[j - d].num > 0) {
+                        pdc_delete_optvalue(pdc, rec);
+                        if (verbose)
+                            pdc_warning(pdc, 1436, def->name,
+                                        defopt[j - d].name, NULL, NULL);
+                        break;
+                    }
+                }
+            }
+            if (rec->num == 0) {
+                bool need = (def->flags & pdc_optflag_required) != 0;
+                if ((def->flags & pdc_optflag_needprev1) && j >= 1 &&
+                    resopt[j - 1].num > 0)
+                    need = true;
+                if ((def->flags & pdc_optflag_needprev2) &&
+                    ((j >= 1 && resopt[j - 1].num > 0) ||
+                     (j >= 2 && resopt[j - 2].num > 0)))
+                    need = true;
+                if (need) {
+                    ps.report_simple(1428, def->name);
+                    return NULL;
+                }
+            }
+        }
+    }
+
+    if (!sorted)
+        std::qsort(resopt, (size_t) numdef, sizeof(pdc_resopt),
+                   pdc_optname_compare);
+    resopt[0].isutf8 = ps.listutf8 ? pdc_true : pdc_false;
+    resopt[0].lastind = -1;
+
+    if (pdc_logg_is_enabled(pdc, 1, trc_optlist))
+        logg_summary(pdc, resopt, logg5);
+
+    return resopt;
+}
+
+void pdc_delete_optvalue(pdc_core *pdc, pdc_resopt *resopt)
+{
+    if (resopt->val != NULL && !(resopt->flags & pdc_optkeep_values)) {
+        pdc_opttype type = resopt->defopt->type;
+        if (type == pdc_stringlist) {
+            char **s = (char **) resopt->val;
+            int from = (resopt->flags & pdc_optkeep_first) ? 1 : 0;
+            for (int i = from; i < resopt->num; i++)
+                if (s[i] != NULL)
+                    pdc_free(pdc, s[i]);
+        } else if (type == pdc_polylinelist) {
+            pdc_polyline *pl = (pdc_polyline *) resopt->val;
+            for (int i = 0; i < resopt->num; i++)
+                if (pl[i].p != NULL)
+                    pdc_free(pdc, pl[i].p);
+        }
+        pdc_free(pdc, resopt->val);
+    }
+    resopt->val = NULL;
+
+    if (resopt->origval != NULL && !(resopt->flags & pdc_optkeep_origtext))
+        pdc_free(pdc, resopt->origval);
+    resopt->origval = NULL;
+
+    resopt->num = 0;
+}
+
+int pdc_optname_compare(const void *a, const void *b)
+{
+    const pdc_resopt *ra = (const pdc_resopt *) a;
+    const pdc_resopt *rb = (const pdc_resopt *) b;
+    return std::strcmp(ra->defopt->name, rb->defopt->name);
+}
+
+void pdc_cleanup_optionlist_tmp(void *opaque, void *mem)
+{
+    pdc_core *pdc = (pdc_core *) opaque;
+    pdc_resopt *resopt = (pdc_resopt *) mem;
+    if (resopt == NULL)
+        return;
+    for (int i = 0; i < resopt[0].numdef; i++)
+        pdc_delete_optvalue(pdc, &resopt[i]);
+}
+
+/* ---- results -------------------------------------------------------------- */
+
+namespace {
+
+/* the record of the option named keyword (byte for byte), or NULL; notes
+ * it as the last option found */
+pdc_resopt *find_option(const char *keyword, pdc_resopt *resopt)
+{
+    if (resopt == NULL || keyword == NULL)
+        return NULL;
+    int lo = 0, hi = resopt[0].numdef;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        int cmp = std::strcmp(keyword, resopt[mid].defopt->name);
+        if (cmp == 0) {
+            resopt[0].lastind = mid;
+            return &resopt[mid];
+        }
+        if (cmp < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return NULL;
+}
+
+void copy_bounded(char *dst, const char *src, size_t bufsize)
+{
+    if (bufsize == 0)
+        return;
+    if (src == NULL)
+        src = "";
+    size_t n = 0;
+    while (n + 1 < bufsize && src[n] != 0)
+        n++;
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+pdc_resopt *last_option(pdc_resopt *resopt)
+{
+    if (resopt == NULL || resopt[0].lastind < 0 ||
+        resopt[0].lastind >= resopt[0].numdef)
+        return NULL;
+    return &resopt[resopt[0].lastind];
+}
+
+} /* namespace */
+
+int pdc_get_optvalues(const char *keyword, pdc_resopt *resopt, void *lvalues,
+                      void *mvalues)
+{
+    void **mv = (void **) mvalues;
+    if (mv != NULL)
+        *mv = NULL;
+
+    pdc_resopt *rec = find_option(keyword, resopt);
+    if (rec == NULL || rec->num == 0)
+        return 0;
+
+    const pdc_defopt *def = rec->defopt;
+    if (lvalues != NULL) {
+        if (def->type == pdc_stringlist && def->maxnum == 1) {
+            /* room for the longest valid value and the zero: a name
+             * converted to UTF-8 may have grown to three bytes a byte and
+             * a mark */
+            double longest = def->maxval;
+            if (def->flags & pdc_optflag_asname)
+                longest = 3 * longest + 3;
+            size_t bufsize = PDC_OPT_STRBUFSIZE;
+            if (!(longest + 1 >= 1))
+                bufsize = 1;
+            else if (longest + 1 < PDC_OPT_STRBUFSIZE)
+                bufsize = (size_t) (longest + 1);
+            copy_bounded((char *) lvalues, ((char **) rec->val)[0], bufsize);
+        } else {
+            std::memcpy(lvalues, rec->val,
+                        (size_t) rec->num *
+                            (size_t) pdc_typesizes[def->type]);
+        }
+    }
+    if (mv != NULL)
+        *mv = rec->val;
+    return rec->num;
+}
+
+int pdc_get_optvalues_str(const char *keyword, pdc_resopt *resopt, char *buf,
+                          size_t bufsize, char ***mvalues)
+{
+    if (mvalues != NULL)
+        *mvalues = NULL;
+    pdc_resopt *rec = find_option(keyword, resopt);
+    if (rec == NULL || rec->num == 0 || rec->defopt->type != pdc_stringlist)
+        return 0;
+    if (buf != NULL)
+        copy_bounded(buf, ((char **) rec->val)[0], bufsize);
+    if (mvalues != NULL)
+        *mvalues = (char **) rec->val;
+    return rec->num;
+}
+
+void *pdc_save_lastopt(pdc_resopt *resopt, int flags)
+{
+    pdc_resopt *rec = last_option(resopt);
+    if (rec == NULL || rec->num == 0)
+        return NULL;
+    if (flags & pdc_optkeep_values) {
+        rec->flags |= pdc_optkeep_values;
+        return rec->val;
+    }
+    if (rec->defopt->type == pdc_stringlist && (flags & pdc_optkeep_first)) {
+        rec->flags |= pdc_optkeep_first;
+        return ((char **) rec->val)[0];
+    }
+    if (flags & pdc_optkeep_origtext) {
+        rec->flags |= pdc_optkeep_origtext;
+        return rec->origval;
+    }
+    return NULL;
+}
+
+int pdc_get_lastopt_index(pdc_resopt *resopt)
+{
+    pdc_resopt *rec = last_option(resopt);
+    return rec != NULL ? rec->currind : -1;
+}
+
+pdc_bool pdc_is_lastopt_percent(pdc_resopt *resopt, int ind)
+{
+    pdc_resopt *rec = last_option(resopt);
+    if (rec == NULL || rec->num >= PDC_MAX_PERCENTS || ind < 0 ||
+        ind >= PDC_MAX_PERCENTS)
+        return pdc_false;
+    return get_pcbit(rec, ind) ? pdc_true : pdc_false;
+}
+
+pdc_bool pdc_is_lastopt_utf8(pdc_resopt *resopt)
+{
+    pdc_resopt *rec = last_option(resopt);
+    if (rec == NULL)
+        return pdc_false;
+    return (resopt[0].isutf8 || (rec->flags & pdc_optvalue_utf8)) ? pdc_true
+                                                                   : pdc_false;
+}
+
+int pdc_get_opt_utf8strings(pdc_core *pdc, const char *keyword,
+                            pdc_resopt *resopt, int flags, char ***strings)
+{
+    char **list = NULL;
+    int n = pdc_get_optvalues(keyword, resopt, NULL, &list);
+    if (strings != NULL)
+        *strings = list;
+    if (n == 0)
+        return 0;
+    pdc_resopt *rec = last_option(resopt);
+    if (rec->defopt->type != pdc_stringlist)
+        return n;
+
+    if (pdc_is_lastopt_utf8(resopt)) {
+        for (int i = 0; i < n; i++) {
+            char *copy = pdc_strdup_withbom(pdc, list[i]);
+            pdc_free(pdc, list[i]);
+            list[i] = copy;
+        }
+    }
+    pdc_save_lastopt(resopt, flags);
+    return n;
+}
+
+const char *pdc_get_opt_filename(pdc_core *pdc, const char *keyword,
+                                 pdc_resopt *resopt)
+{
+    char **list = NULL;
+    if (pdc_get_optvalues(keyword, resopt, NULL, &list) == 0)
+        return NULL;
+    if (last_option(resopt)->defopt->type != pdc_stringlist)
+        return NULL;
+
+    int flags = 0x2000 | pdc_conv_add_mark;
+    if (pdc_is_lastopt_utf8(resopt))
+        flags |= pdc_conv_name_utf8;
+    return pdc_convert_filename_ext(pdc, list[0], 0, keyword, pdc_invalidenc,
+                                    0, flags);
+}
+
+void pdc_cleanup_optionlist(pdc_core *pdc, pdc_resopt *resopt)
+{
+    if (resopt != NULL)
+        pdc_free_tmp(pdc, resopt);
+}
+
+void pdc_cleanup_optstringlist(pdc_core *pdc, char **stringlist, int ns)
+{
+    if (stringlist == NULL)
+        return;
+    for (int i = 0; i < ns; i++)
+        if (stringlist[i] != NULL)
+            pdc_free(pdc, stringlist[i]);
+    pdc_free(pdc, stringlist);
+}
