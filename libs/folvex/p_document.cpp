@@ -1,44 +1,889 @@
-/* Document lifecycle (placeholder bodies; the real ones follow). */
+/* The document lifecycle: the document record, document begin (to a file,
+ * a caller's open stream, memory or a client write procedure), the options
+ * shared by begin and end, the end sequence with the catalog, the release of
+ * all document data, in-memory retrieval and the document-level parameter
+ * setters. */
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "p_document.h"
+#include "p_font.h"
+#include "p_intern.h"
+#include "p_util.h"
+#include "pc_core.h"
+#include "pc_file.h"
+#include "pc_logging.h"
+#include "pc_optparse.h"
+#include "pc_output.h"
+#include "pc_util.h"
 
-int pdf__begin_document(PDF *p, const char *filename, int len,
-                        const char *optlist)
-{ (void) p; (void) filename; (void) len; (void) optlist; return -1; }
-void pdf__begin_document_callback(PDF *p, pdf_writeproc_fp writeproc,
-                                  const char *optlist)
-{ (void) p; (void) writeproc; (void) optlist; }
-int pdf_begin_document_internal(PDF *p, const char *optlist,
-                                pdc_bool callback)
-{ (void) p; (void) optlist; (void) callback; return -1; }
-void pdf__end_document(PDF *p, const char *optlist) { (void) p; (void) optlist; }
-const char *pdf__get_buffer(PDF *p, long *size) { (void) p; *size = 0; return NULL; }
-void pdf_get_document_common_options(PDF *p, pdc_resopt *resopts, int fcode)
-{ (void) p; (void) resopts; (void) fcode; }
-size_t writeproc_wrapper(pdc_output *out, void *data, size_t size)
-{ (void) out; (void) data; (void) size; return 0; }
-pdf_document *pdf_init_get_document(PDF *p) { (void) p; return NULL; }
-void pdf_cleanup_document_internal(PDF *p) { (void) p; }
-void pdf_write_document(PDF *p) { (void) p; }
-pdc_id pdf_write_pages_and_catalog(PDF *p, pdc_id orig_root_id)
-{ (void) p; (void) orig_root_id; return -1; }
-void pdf_cleanup_document(PDF *p) { (void) p; }
-void pdf_fix_openmode(PDF *p) { (void) p; }
-void pdf_set_flush(PDF *p, const char *v) { (void) p; (void) v; }
-void pdf_set_uri(PDF *p, const char *v) { (void) p; (void) v; }
-void pdf_set_compatibility(PDF *p, const char *v) { (void) p; (void) v; }
-void pdf_set_openaction(PDF *p, const char *v) { (void) p; (void) v; }
-void pdf_set_openmode(PDF *p, const char *v) { (void) p; (void) v; }
-void pdf_set_viewerpreference(PDF *p, const char *v) { (void) p; (void) v; }
+/* ---- keyword tables --------------------------------------------------------- */
 
-const pdc_keyconn pdf_compatibility_keylist[] = {{NULL, 0}};
-const pdc_keyconn pdf_flush_keylist[] = {{NULL, 0}};
-const pdc_keyconn pdf_openmode_keylist[] = {{NULL, 0}};
-const pdc_keyconn pdf_openmode_pdfkeylist[] = {{NULL, 0}};
-const pdc_keyconn pdf_pagelayout_pdfkeylist[] = {{NULL, 0}};
-const pdc_keyconn pdf_errpol_keylist[] = {{NULL, 0}};
-const pdc_keyconn pl_pwencoding_keylist[] = {{NULL, 0}};
+const pdc_keyconn pdf_compatibility_keylist[] = {
+    {"1.3", PDF_1_3},
+    {"1.4", PDF_1_4},
+    {"1.5", PDF_1_5},
+    {"1.6", PDF_1_6},
+    {"1.7", PDF_1_7},
+    {NULL, 0}
+};
+
+const pdc_keyconn pdf_flush_keylist[] = {
+    {"none", pdc_flush_none},
+    {"page", pdc_flush_page},
+    {"content", pdc_flush_content},
+    {"heavy", pdc_flush_heavy},
+    {NULL, 0}
+};
+
+const pdc_keyconn pdf_openmode_keylist[] = {
+    {"none", openmode_none},
+    {"bookmarks", openmode_bookmarks},
+    {"thumbnails", openmode_thumbnails},
+    {"fullscreen", openmode_fullscreen},
+    {"attachments", openmode_attachments},
+    {"layers", openmode_layers},
+    {NULL, 0}
+};
+
+const pdc_keyconn pdf_openmode_pdfkeylist[] = {
+    {"UseNone", openmode_auto},
+    {"UseNone", openmode_none},
+    {"UseOutlines", openmode_bookmarks},
+    {"UseThumbs", openmode_thumbnails},
+    {"FullScreen", openmode_fullscreen},
+    {"UseAttachments", openmode_attachments},
+    {"UseOC", openmode_layers},
+    {NULL, 0}
+};
+
+const pdc_keyconn pdf_pagelayout_pdfkeylist[] = {
+    {"Default", layout_default},
+    {"SinglePage", layout_singlepage},
+    {"OneColumn", layout_onecolumn},
+    {"TwoColumnLeft", layout_twocolumnleft},
+    {"TwoColumnRight", layout_twocolumnright},
+    {"TwoPageLeft", layout_twopageleft},
+    {"TwoPageRight", layout_twopageright},
+    {NULL, 0}
+};
+
+const pdc_keyconn pdf_errpol_keylist[] = {
+    {"legacy", errpol_legacy},
+    {"return", errpol_return},
+    {"exception", errpol_exception},
+    {NULL, 0}
+};
+
+const pdc_keyconn pl_pwencoding_keylist[] = {
+    {"ebcdic", pdc_ebcdic},
+    {"ebcdic_37", pdc_ebcdic_37},
+    {"ebcdic_winansi", pdc_ebcdic_winansi},
+    {"pdfdoc", pdc_pdfdoc},
+    {"winansi", pdc_winansi},
+    {"macroman", pdc_macroman_apple},
+    {NULL, 0}
+};
+
+/* the options of these tables are refused, so they hold no keyword */
 const pdc_keyconn pdf_pdfa_keylist[] = {{NULL, 0}};
 const pdc_keyconn pdf_pdfx_keylist[] = {{NULL, 0}};
 const pdc_keyconn pdc_permissions_keylist[] = {{NULL, 0}};
-const pdc_defopt pdf_begin_document_options[] = {PDC_OPT_TERMINATE};
-const pdc_defopt pdf_end_document_options[] = {PDC_OPT_TERMINATE};
+
+/* ---- option tables ----------------------------------------------------------- */
+
+/* string lengths without a bound of their own */
+#define PDF_OPT_ANYLEN ((double) INT_MAX)
+#define PDF_MAX_OPTLISTS 65535
+
+/* the rows that document begin and end share, defined once */
+#define PDF_DOCUMENT_COMMON_OPTIONS                                          \
+    {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, NULL},        \
+    {"moddate", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},                   \
+    {"destination", pdc_stringlist, 0, 1, 1, 0.0, PDF_OPT_ANYLEN, NULL},     \
+    {"destname", pdc_stringlist, pdc_optflag_yieldprev1, 1, 1, 0.0,          \
+     PDF_OPT_ANYLEN, NULL},                                                  \
+    {"action", pdc_stringlist, 0, 1, 1, 0.0, PDF_OPT_ANYLEN, NULL},          \
+    {"labels", pdc_stringlist, 0, 1, PDF_MAX_OPTLISTS, 0.0, 65535.0, NULL},  \
+    {"openmode", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_openmode_keylist},  \
+    {"pagelayout", pdc_keywordlist, 0, 1, 1, 0.0, 0.0,                       \
+     pdf_pagelayout_pdfkeylist},                                             \
+    {"uri", pdc_stringlist, 0, 1, 1, 0.0, PDF_OPT_ANYLEN, NULL},             \
+    {"viewerpreferences", pdc_stringlist, 0, 1, 1, 0.0, 65535.0, NULL},      \
+    {"autoxmp", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL}, \
+    {"metadata", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0,             \
+     PDF_OPT_ANYLEN, NULL},                                                  \
+    {"attachments", pdc_stringlist, 0, 1, PDF_MAX_OPTLISTS, 0.0,             \
+     PDF_OPT_ANYLEN, NULL}
+
+const pdc_defopt pdf_begin_document_options[] = {
+    {"pdfa", pdc_keywordlist, pdc_optflag_refused, 1, 1, 0.0, 0.0,
+     pdf_pdfa_keylist},
+    {"pdfx", pdc_keywordlist, pdc_optflag_refused, 1, 1, 0.0, 0.0,
+     pdf_pdfx_keylist},
+    {"compatibility", pdc_keywordlist, 0, 1, 1, 0.0, 0.0,
+     pdf_compatibility_keylist},
+    {"flush", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_flush_keylist},
+    {"passwordencoding", pdc_keywordlist, pdc_optflag_refused, 1, 1, 0.0, 0.0,
+     pl_pwencoding_keylist},
+    {"attachmentpassword", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0,
+     PDF_OPT_ANYLEN, NULL},
+    {"masterpassword", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0,
+     PDF_OPT_ANYLEN, NULL},
+    {"userpassword", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0,
+     PDF_OPT_ANYLEN, NULL},
+    {"permissions", pdc_keywordlist,
+     pdc_optflag_refused | pdc_optflag_orvalues, 1, 9, 0.0, 0.0,
+     pdc_permissions_keylist},
+    {"update", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
+    {"tagged", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
+    {"lang", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0, 8.0, NULL},
+    {"search", pdc_stringlist, 0, 1, 1, 0.0, PDF_OPT_ANYLEN, NULL},
+    {"groups", pdc_stringlist, 0, 1, PDF_MAX_OPTLISTS, 0.0, 127.0, NULL},
+    {"optimize", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
+    {"linearize", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
+    {"inmemory", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
+    {"tempdirname", pdc_stringlist, pdc_optflag_refused, 1, 1, 4.0, 400.0,
+     NULL},
+    PDF_DOCUMENT_COMMON_OPTIONS,
+    {"errorpolicy", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_errpol_keylist},
+    PDC_OPT_TERMINATE
+};
+
+const pdc_defopt pdf_end_document_options[] = {
+    PDF_DOCUMENT_COMMON_OPTIONS,
+    PDC_OPT_TERMINATE
+};
+
+/* ---- the document record ------------------------------------------------------ */
+
+pdf_document *pdf_init_get_document(PDF *p)
+{
+    if (p->document == NULL) {
+        pdf_document *doc = (pdf_document *) pdc_calloc(
+            p->pdc, sizeof(pdf_document), "pdf_init_get_document");
+        if (doc == NULL)
+            return NULL;
+        doc->compatibility = PDF_DEF_COMPATIBILITY;
+        doc->flush = pdc_flush_page;
+        doc->moddate = pdc_false;
+        doc->lang[0] = 0;
+        doc->openmode = openmode_auto;
+        doc->pagelayout = layout_default;
+        doc->writevpdict = pdc_false;
+        doc->len = 0;
+        p->document = doc;
+    }
+    return p->document;
+}
+
+void pdf_cleanup_document_internal(PDF *p)
+{
+    pdf_document *doc = p->document;
+
+    if (doc == NULL)
+        return;
+    pdf_cleanup_destination(p, doc->dest);
+    doc->dest = NULL;
+    pdc_free(p->pdc, doc->action);
+    pdc_free(p->pdc, doc->uri);
+    pdc_free(p->pdc, doc->viewerpreferences);
+    pdc_free(p->pdc, doc->searchindexname);
+    pdc_free(p->pdc, doc->searchindextype);
+    pdc_free(p->pdc, doc->filename);
+    pdc_free(p->pdc, doc);
+    p->document = NULL;
+}
+
+/* replaces an owned string of the record by a copy of text */
+static void doc_replace_string(PDF *p, char **slot, const char *text)
+{
+    char *copy = pdc_strdup(p->pdc, text);
+    pdc_free(p->pdc, *slot);
+    *slot = copy;
+}
+
+void pdf_fix_openmode(PDF *p)
+{
+    if (p->document != NULL && p->document->openmode == openmode_auto)
+        p->document->openmode = openmode_bookmarks;
+}
+
+/* ---- output targets ------------------------------------------------------------ */
+
+size_t writeproc_wrapper(pdc_output *out, void *data, size_t size)
+{
+    PDF *p = (PDF *) pdc_get_opaque(out);
+    size_t ret = p->writeproc(p, data, size);
+
+    pdc_logg_cond(p->pdc, 1, trc_api, "/* writeproc(data[%p], %d)[%d] */\n",
+                  data, (int) size, (int) ret);
+    return ret;
+}
+
+/* ---- common options of begin and end ------------------------------------------- */
+
+/* the first string of a string option, or NULL when it was not given */
+static const char *opt_string(pdc_resopt *resopts, const char *keyword)
+{
+    char **strings = NULL;
+
+    if (pdc_get_optvalues(keyword, resopts, NULL, &strings) == 0 ||
+        strings == NULL)
+        return NULL;
+    return strings[0];
+}
+
+void pdf_get_document_common_options(PDF *p, pdc_resopt *resopts, int fcode)
+{
+    pdf_document *doc = p->document;
+    int htcp = 0;
+    char **strings = NULL;
+    const char *text;
+    int code;
+    int ns;
+
+    pdc_encoding htenc =
+        pdf_get_hypertextencoding_opt(p, resopts, &htcp, pdc_true);
+
+    /* open destination: an explicit destination wins over a named one */
+    if ((text = opt_string(resopts, "destination")) != NULL) {
+        pdf_dest *dest =
+            pdf_parse_destination_optlist(p, text, 1, pdf_openaction);
+        pdf_cleanup_destination(p, doc->dest);
+        doc->dest = dest;
+    } else {
+        pdf_dest *dest = pdf_get_option_destname(p, resopts, htenc, htcp);
+        if (dest != NULL) {
+            pdf_cleanup_destination(p, doc->dest);
+            doc->dest = dest;
+        }
+    }
+
+    if ((text = opt_string(resopts, "action")) != NULL) {
+        doc_replace_string(p, &doc->action, text);
+        pdf_parse_and_write_actionlist(p, event_document, NULL, doc->action);
+    }
+
+    ns = pdc_get_optvalues("labels", resopts, NULL, &strings);
+    for (int i = 0; i < ns; i++)
+        pdf_set_pagelabel(p, strings[i], fcode);
+
+    if (pdc_get_optvalues("openmode", resopts, &code, NULL))
+        doc->openmode = (pdf_openmode) code;
+    if (doc->openmode == openmode_layers)
+        pdc_error(p->pdc, 2026, 0, 0, 0, 0);
+    if (doc->openmode == openmode_attachments && p->compatibility < PDF_1_6)
+        pdc_error(p->pdc, 1432, "openmode=attachments",
+                  pdc_get_pdfversion(p->pdc, p->compatibility), 0, 0);
+
+    if (pdc_get_optvalues("pagelayout", resopts, &code, NULL))
+        doc->pagelayout = (pdf_pagelayout) code;
+    if (p->compatibility < PDF_1_5) {
+        if (doc->pagelayout == layout_twopageleft)
+            pdc_error(p->pdc, 1432, "pagelayout=TwoPageLeft",
+                      pdc_get_pdfversion(p->pdc, p->compatibility), 0, 0);
+        if (doc->pagelayout == layout_twopageright)
+            pdc_error(p->pdc, 1432, "pagelayout=TwoPageRight",
+                      pdc_get_pdfversion(p->pdc, p->compatibility), 0, 0);
+    }
+
+    if ((text = opt_string(resopts, "uri")) != NULL)
+        doc_replace_string(p, &doc->uri, text);
+
+    if ((text = opt_string(resopts, "viewerpreferences")) != NULL) {
+        doc_replace_string(p, &doc->viewerpreferences, text);
+        if (pdf_parse_and_write_viewerpreferences(p, doc->viewerpreferences,
+                                                  pdc_false))
+            doc->writevpdict = pdc_true;
+    }
+
+    if ((text = opt_string(resopts, "search")) != NULL)
+        pdf_parse_search_optlist(p, text, htenc, htcp);
+
+    pdc_bool moddate;
+    if (pdc_get_optvalues("moddate", resopts, &moddate, NULL))
+        doc->moddate = moddate;
+
+    strings = NULL;
+    ns = pdc_get_opt_utf8strings(p->pdc, "attachments", resopts, 0, &strings);
+    if (ns > 0)
+        pdf_parse_attachments_optlist(p, strings, ns, htenc, htcp);
+}
+
+/* ---- release ----------------------------------------------------------------------- */
+
+/* how far a document begin got: what has to be undone when it fails */
+enum {
+    begin_none = 0,         /* nothing beyond the record */
+    begin_pages = 1,        /* page bookkeeping exists */
+    begin_output = 2,       /* the output is being opened */
+    begin_lists = 3         /* the output is open, the lists may exist */
+};
+
+/* every document list, in the order of the release sequence */
+static void cleanup_document_lists(PDF *p)
+{
+    pdf_delete_actions(p);
+    pdf_cleanup_destination(p, p->bookmark_dest);
+    p->bookmark_dest = NULL;
+    pdf_cleanup_document_internal(p);
+    pdf_cleanup_info(p);
+    pdf_cleanup_fonts(p);
+    pdf_cleanup_outlines(p);
+    pdf_cleanup_annot_params(p);
+    pdf_cleanup_names(p);
+    pdf_cleanup_colorspaces(p);
+    pdf_cleanup_pattern(p);
+    pdf_cleanup_shadings(p);
+    pdf_cleanup_images(p);
+    pdf_cleanup_xobjects(p);
+    pdf_cleanup_extgstates(p);
+    pdf_cleanup_stringlists(p);
+}
+
+void pdf_cleanup_document(PDF *p)
+{
+    pdf_cleanup_pages(p);
+
+    if (PDF_GET_STATE(p) == pdf_state_object) {
+        /* no document lists exist; a record that only holds settings made
+         * before a document began is released as well */
+        pdf_cleanup_document_internal(p);
+        return;
+    }
+
+    cleanup_document_lists(p);
+    PDF_SET_STATE(p, pdf_state_object);
+}
+
+/* undoes a document begin that failed at the given stage */
+static void undo_begin_document(PDF *p, int stage)
+{
+    if (stage >= begin_output && p->out != NULL && p->out->open)
+        (void) pdc_try(p->pdc, [&] { pdc_close_output(p->out); });
+    (void) pdc_try(p->pdc, [&] {
+        pdf_cleanup_pages(p);
+        if (stage >= begin_lists)
+            cleanup_document_lists(p);
+        else
+            pdf_cleanup_document_internal(p);
+    });
+}
+
+/* ---- document begin ---------------------------------------------------------------- */
+
+int pdf_begin_document_internal(PDF *p, const char *optlist,
+                                pdc_bool callback)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_document *doc = p->document;
+    pdc_resopt *resopts = NULL;
+    char **groups = NULL;
+    int n_groups = 0;
+    int stage = begin_none;
+    pdc_bool opened = pdc_false;
+
+    (void) callback;
+
+    /* failure mode of an output that cannot be opened */
+    pdc_bool verbose = p->debug[(unsigned char) 'o'] ? pdc_true : pdc_false;
+    verbose = pdf_get_errorpolicy(p, NULL, verbose);
+
+    bool thrown = pdc_try(pdc, [&] {
+        if (optlist != NULL && *optlist) {
+            int code;
+
+            resopts = pdc_parse_optionlist(pdc, optlist,
+                                           pdf_begin_document_options, NULL,
+                                           pdc_true);
+            verbose = pdf_get_errorpolicy(p, resopts, verbose);
+
+            if (pdc_get_optvalues("compatibility", resopts, &code, NULL))
+                doc->compatibility = code;
+            if (pdc_get_optvalues("flush", resopts, &code, NULL))
+                doc->flush = (pdc_flush_state) code;
+            n_groups = pdc_get_optvalues("groups", resopts, NULL, &groups);
+        }
+
+        p->compatibility = doc->compatibility;
+        pdc->compatibility = doc->compatibility;
+        p->flush = doc->flush;
+
+        stage = begin_pages;
+        pdf_init_pages(p, (const char **) groups, n_groups);
+
+        if (resopts != NULL)
+            pdf_get_document_common_options(p, resopts, -1);
+
+        /* seed the document identifier */
+        pdc_output *out = p->out;
+        pdc_init_digest(out);
+        if (!pdc->ptfrun) {
+            if (doc->writeproc != NULL)
+                pdc_update_digest(out, (unsigned char *) &doc->writeproc, 8);
+            else if (doc->fp != NULL)
+                pdc_update_digest(out, (unsigned char *) &doc->fp,
+                                  (unsigned) sizeof doc->fp);
+            else if (doc->filename != NULL)
+                pdc_update_digest(out, (unsigned char *) doc->filename,
+                                  (unsigned) doc->len);
+        }
+        pdf_feed_digest_info(p);
+        if (!pdc->ptfrun) {
+            /* the context, its state and the identifier of the context's
+             * previous document: two documents of one context differ even
+             * within the same second */
+            PDF *self = p;
+
+            pdc_update_digest(out, (unsigned char *) &self, sizeof self);
+            pdc_update_digest(out, (unsigned char *) p, sizeof *p);
+            pdc_update_digest(out, out->id[1], sizeof out->id[1]);
+        }
+        pdc_finish_digest(out, !pdc->ptfrun);
+
+        /* the destination, in order of precedence */
+        pdc_outctl oc;
+        pdc_init_outctl(&oc);
+        oc.flush = doc->flush;
+        if (doc->fp != NULL) {
+            /* the output writes to the client's stream and closes it at
+             * the end of the document, as it does with its own files */
+            oc.fp = doc->fp;
+        } else if (doc->writeproc != NULL) {
+            oc.writeproc = writeproc_wrapper;
+            p->writeproc = doc->writeproc;
+        } else if (doc->filename != NULL) {
+            oc.filename = doc->filename;
+        } else {
+            oc.filename = (char *) "";
+        }
+
+        stage = begin_output;
+        opened = pdc_init_output(p, out, doc->compatibility, &oc);
+        if (!opened) {
+            if (doc->filename != NULL) {
+                char name[PDF_FILENAME_MSGLEN + 1];
+
+                std::strncpy(name, doc->filename, PDF_FILENAME_MSGLEN);
+                name[PDF_FILENAME_MSGLEN] = 0;
+                pdc_set_fopen_errmsg(pdc, 1012, "PDF ", name);
+            }
+            return;
+        }
+
+        stage = begin_lists;
+        p->bookmark_dest = pdf_init_destination(p);
+        pdf_init_images(p);
+        pdf_init_xobjects(p);
+        pdf_init_fonts(p);
+        pdf_init_outlines(p);
+        pdf_init_annot_params(p);
+        pdf_init_colorspaces(p);
+        pdf_init_pattern(p);
+        pdf_init_shadings(p);
+        pdf_init_extgstates(p);
+
+        /* object 1: the procedure set every resource dictionary names */
+        p->procset_id = pdc_begin_obj(out, 0);
+        pdc_puts(out, "[/PDF/ImageB/ImageC/ImageI/Text]\n");
+        pdc_puts(out, "endobj\n");
+
+        /* object 2: the first leaf node of the page tree */
+        pdf_init_pages2(p);
+
+        pdf_write_attachments(p);
+    });
+
+    if (thrown) {
+        /* option errors always raise; a failure while the output is being
+         * opened follows the error policy */
+        int failed_stage = stage;
+        undo_begin_document(p, failed_stage);
+        if (failed_stage != begin_output || verbose)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+
+    if (!opened) {
+        undo_begin_document(p, begin_pages);
+        if (verbose)
+            pdc_rethrow(pdc);
+        return -1;
+    }
+
+    return 1;
+}
+
+int pdf__begin_document(PDF *p, const char *filename, int len,
+                        const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+    pdf_document *doc = pdf_init_get_document(p);
+    int retval;
+
+    if (doc == NULL)
+        return -1;
+
+    /* the target of this begin only */
+    doc->fp = NULL;
+    doc->writeproc = NULL;
+    pdc_free(pdc, doc->filename);
+    doc->filename = NULL;
+    doc->len = 0;
+
+    if (filename != NULL && len == -1) {
+        /* an open, writable stream of the client in place of a name */
+        doc->fp = (FILE *) (const void *) filename;
+        doc->len = (int) sizeof(FILE *);
+    } else if (filename != NULL && (*filename || len > 0)) {
+        if (len < 0) {
+            pdc_error(pdc, 1106, "len", pdc_errprintf(pdc, "%d", len), 0, 0);
+            return -1;
+        }
+        const char *hostname =
+            pdf_convert_filename(p, filename, len, "filename", 0);
+        if (hostname == NULL)
+            return -1;
+        doc->filename = pdc_strdup(pdc, hostname);
+        doc->len = (int) std::strlen(doc->filename);
+    }
+
+    retval = pdf_begin_document_internal(p, optlist, pdc_false);
+    if (retval > -1)
+        PDF_SET_STATE(p, pdf_state_document);
+
+    if (!pdc->smokerun)
+        pdc_logg_cond(pdc, 1, trc_api, "[Begin document]\n");
+
+    return retval;
+}
+
+void pdf__begin_document_callback(PDF *p, pdf_writeproc_fp writeproc,
+                                  const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+
+    if (writeproc == NULL) {
+        pdc_error(pdc, 1100, "writeproc", 0, 0, 0);
+        return;
+    }
+
+    pdf_document *doc = pdf_init_get_document(p);
+    if (doc == NULL)
+        return;
+    doc->fp = NULL;
+    pdc_free(pdc, doc->filename);
+    doc->filename = NULL;
+    doc->writeproc = writeproc;
+    doc->len = 8;
+
+    if (pdf_begin_document_internal(p, optlist, pdc_true) > -1)
+        PDF_SET_STATE(p, pdf_state_document);
+
+    if (!pdc->smokerun)
+        pdc_logg_cond(pdc, 1, trc_api, "[Begin document]\n");
+}
+
+/* ---- document end ------------------------------------------------------------------ */
+
+pdc_id pdf_write_pages_and_catalog(PDF *p, pdc_id orig_root_id)
+{
+    static const struct {
+        pdf_nametree_type type;
+        const char *key;
+    } trees[] = {
+        {names_dests, "/Dests"},
+        {names_javascript, "/JavaScript"},
+        {names_ap, "/AP"},
+        {names_embeddedfiles, "/EmbeddedFiles"},
+    };
+    const int ntrees = (int) (sizeof trees / sizeof trees[0]);
+    pdc_output *out = p->out;
+    pdf_document *doc = p->document;
+    pdc_id tree_ids[4] = {PDC_BAD_ID, PDC_BAD_ID, PDC_BAD_ID, PDC_BAD_ID};
+    pdc_id act_idlist[PDF_DOCUMENT_NEVENTS];
+    pdc_bool openact = pdc_false;
+
+    (void) orig_root_id;
+
+    pdc_id pages_id = pdf_write_pages_tree(p);
+    pdc_id labels_id = pdf_write_pagelabels(p);
+
+    if (p->names_number > 0) {
+        /* names given as UTF-8 become PDF text strings, so that the trees
+         * sort and show them as text */
+        for (int i = 0; i < p->names_number; i++) {
+            char *name = p->names[i].name;
+
+            if (name != NULL && (unsigned char) name[0] == 0xEF &&
+                (unsigned char) name[1] == 0xBB &&
+                (unsigned char) name[2] == 0xBF) {
+                int convflags = 0;
+                int outlen = 0;
+
+                pdf_set_convertflags(p, &convflags);
+                char *converted = pdf_convert_pdfstring(
+                    p, name, (int) std::strlen(name), convflags, &outlen);
+                if (converted != NULL && converted != name) {
+                    pdc_free(p->pdc, name);
+                    p->names[i].name = converted;
+                }
+            }
+        }
+        std::qsort(p->names, (size_t) p->names_number, sizeof(pdf_name),
+                   name_compare);
+        for (int t = 0; t < ntrees; t++)
+            tree_ids[t] = pdf_write_names(p, trees[t].type);
+    }
+
+    for (int i = 0; i < PDF_DOCUMENT_NEVENTS; i++)
+        act_idlist[i] = PDC_BAD_ID;
+    if (doc->action != NULL)
+        pdf_parse_and_write_actionlist(p, event_document, act_idlist,
+                                       doc->action);
+
+    pdc_id root_id = pdc_begin_obj(out, 0);
+    pdc_puts(out, "<<");
+    pdc_puts(out, "/Type/Catalog\n");
+    pdc_printf(out, "%s %ld 0 R\n", "/Pages", pages_id);
+    if (labels_id != PDC_BAD_ID)
+        pdc_printf(out, "%s %ld 0 R\n", "/PageLabels", labels_id);
+
+    if (p->names_number > 0) {
+        pdc_puts(out, "/Names");
+        pdc_puts(out, "<<");
+        for (int t = 0; t < ntrees; t++)
+            if (tree_ids[t] != PDC_BAD_ID)
+                pdc_printf(out, "%s %ld 0 R\n", trees[t].key, tree_ids[t]);
+        pdc_puts(out, ">>\n");
+    }
+
+    if (doc->writevpdict) {
+        pdc_puts(out, "/ViewerPreferences\n");
+        pdc_puts(out, "<<");
+        pdf_parse_and_write_viewerpreferences(p, doc->viewerpreferences,
+                                              pdc_true);
+        pdc_puts(out, ">>\n");
+    }
+
+    if (doc->pagelayout != layout_default)
+        pdc_printf(out, "/PageLayout/%s\n",
+                   pdc_get_keyword(doc->pagelayout,
+                                   pdf_pagelayout_pdfkeylist));
+
+    if (doc->openmode != openmode_auto && doc->openmode != openmode_none)
+        pdc_printf(out, "/PageMode/%s\n",
+                   pdc_get_keyword(doc->openmode, pdf_openmode_pdfkeylist));
+
+    pdf_write_outline_root(p);
+
+    if (doc->action != NULL)
+        openact = pdf_write_action_entries(p, event_document, act_idlist);
+
+    if (doc->dest != NULL && !openact) {
+        pdc_puts(out, "/OpenAction");
+        pdf_write_destination(p, doc->dest);
+    }
+
+    if (doc->uri != NULL) {
+        pdc_puts(out, "/URI");
+        pdc_puts(out, "<<");
+        pdc_puts(out, "/Base");
+        pdf_put_hypertext(p, doc->uri);
+        pdc_puts(out, ">>\n");
+    }
+
+    pdf_write_search_indexes(p);
+
+    pdc_puts(out, ">>\n");
+    pdc_puts(out, "endobj\n");
+
+    return root_id;
+}
+
+void pdf_write_document(PDF *p)
+{
+    pdc_output *out = p->out;
+
+    if (pdf_last_page(p) == 0) {
+        pdc_error(p->pdc, 2106, 0, 0, 0, 0);
+        return;
+    }
+
+    pdf_write_attachments(p);
+    pdc_id info_id = pdf_write_info(p, p->document->moddate);
+
+    pdf_write_doc_fonts(p);
+    pdf_write_doc_colorspaces(p);
+    pdf_write_doc_extgstates(p);
+
+    pdc_id root_id = pdf_write_pages_and_catalog(p, PDC_BAD_ID);
+
+    pdf_write_outlines(p);
+
+    pdc_write_xref(out);
+    pdc_write_trailer(out, info_id, root_id, 0, -1, -1, -1);
+
+    pdc_close_output(out);
+}
+
+void pdf__end_document(PDF *p, const char *optlist)
+{
+    pdc_core *pdc = p->pdc;
+
+    pdf_check_suspended_pages(p);
+
+    if (optlist != NULL && *optlist) {
+        pdc_clientdata cdata;
+
+        std::memset(&cdata, 0, sizeof cdata);
+        pdf_set_clientdata(p, &cdata);
+        pdc_resopt *resopts = pdc_parse_optionlist(
+            pdc, optlist, pdf_end_document_options, &cdata, pdc_true);
+        pdf_get_document_common_options(p, resopts, -2);
+    }
+
+    pdf_write_document(p);
+    pdf_cleanup_document(p);
+
+    if (!pdc->smokerun)
+        pdc_logg_cond(pdc, 1, trc_api, "[End document]\n\n");
+}
+
+/* ---- in-memory output ---------------------------------------------------------------- */
+
+const char *pdf__get_buffer(PDF *p, long *size)
+{
+    pdc_off_t length = 0;
+    const char *buffer = pdc_get_stream_contents(p->out, &length);
+
+    if (length > (pdc_off_t) LONG_MAX) {
+        pdc_error(p->pdc, 2172, 0, 0, 0, 0);
+        *size = 0;
+        return NULL;
+    }
+    *size = (long) length;
+    return buffer;
+}
+
+/* ---- document-level parameters ---------------------------------------------------- */
+
+void pdf_set_flush(PDF *p, const char *flush)
+{
+    const char *binding = p->pdc->binding;
+
+    if (binding != NULL && *binding && std::strcmp(binding, "C++") != 0)
+        return;
+    if (flush == NULL || *flush == 0)
+        return;
+
+    int code = pdc_get_keycode_ci(flush, pdf_flush_keylist);
+    if (code == pdc_code_notfound) {
+        pdc_error(p->pdc, 1206, flush, "flush", 0, 0);
+        return;
+    }
+    pdf_document *doc = pdf_init_get_document(p);
+    if (doc == NULL)
+        return;
+    doc->flush = (pdc_flush_state) code;
+    p->flush = code;
+}
+
+void pdf_set_uri(PDF *p, const char *uri)
+{
+    pdf_document *doc = pdf_init_get_document(p);
+
+    if (doc != NULL)
+        doc_replace_string(p, &doc->uri, uri);
+}
+
+void pdf_set_compatibility(PDF *p, const char *compatibility)
+{
+    if (compatibility == NULL || *compatibility == 0)
+        return;
+
+    int code = pdc_get_keycode_ci(compatibility, pdf_compatibility_keylist);
+    if (code == pdc_code_notfound) {
+        pdc_error(p->pdc, 1206, compatibility, "compatibility", 0, 0);
+        return;
+    }
+    pdf_document *doc = pdf_init_get_document(p);
+    if (doc == NULL)
+        return;
+    p->compatibility = code;
+    doc->compatibility = code;
+    p->pdc->compatibility = code;
+}
+
+void pdf_set_openaction(PDF *p, const char *openaction)
+{
+    if (openaction == NULL || *openaction == 0)
+        return;
+
+    pdf_document *doc = pdf_init_get_document(p);
+    if (doc == NULL)
+        return;
+    pdf_dest *dest =
+        pdf_parse_destination_optlist(p, openaction, 1, pdf_openaction);
+    pdf_cleanup_destination(p, doc->dest);
+    doc->dest = dest;
+}
+
+void pdf_set_openmode(PDF *p, const char *openmode)
+{
+    if (openmode == NULL || *openmode == 0)
+        openmode = "none";
+
+    int code = pdc_get_keycode_ci(openmode, pdf_openmode_keylist);
+    if (code == pdc_code_notfound) {
+        pdc_error(p->pdc, 1206, openmode, "openmode", 0, 0);
+        return;
+    }
+    pdf_document *doc = pdf_init_get_document(p);
+    if (doc != NULL)
+        doc->openmode = (pdf_openmode) code;
+}
+
+void pdf_set_viewerpreference(PDF *p, const char *viewerpreference)
+{
+    pdf_document *doc = pdf_init_get_document(p);
+
+    if (doc == NULL || viewerpreference == NULL)
+        return;
+
+    /* the collected list is checked as a whole before it is kept, so that
+     * a refused preference does not spoil the ones that follow */
+    const char *old = doc->viewerpreferences;
+    size_t oldlen = old != NULL ? std::strlen(old) : 0;
+    size_t addlen = std::strlen(viewerpreference);
+    char *list = (char *) pdc_malloc(p->pdc, oldlen + 1 + addlen + 1,
+                                     "pdf_set_viewerpreference");
+    if (list == NULL)
+        return;
+    size_t pos = 0;
+    if (oldlen > 0) {
+        std::memcpy(list, old, oldlen);
+        list[oldlen] = ' ';
+        pos = oldlen + 1;
+    }
+    std::memcpy(list + pos, viewerpreference, addlen + 1);
+
+    pdc_bool yields = pdc_false;
+    if (pdc_try(p->pdc, [&] {
+            yields = pdf_parse_and_write_viewerpreferences(p, list,
+                                                           pdc_false);
+        })) {
+        pdc_free(p->pdc, list);
+        pdc_rethrow(p->pdc);
+        return;
+    }
+
+    pdc_free(p->pdc, doc->viewerpreferences);
+    doc->viewerpreferences = list;
+    if (yields)
+        doc->writevpdict = pdc_true;
+}

@@ -6,7 +6,9 @@
  * extended graphics states.
  *
  * Each body does the least its callers rely on, under the name the owning
- * part uses; when that part arrives, its functions are deleted from here. */
+ * part uses.  The bodies are weak definitions: a part that arrives with its
+ * own definitions overrides them at link time, and its functions are then
+ * deleted from here. */
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include "pc_core.h"
 #include "pc_output.h"
 #include "pc_util.h"
+
+#define PDF_STUB __attribute__((weak))
 
 /* ---- page bookkeeping ------------------------------------------------------ */
 
@@ -28,7 +32,7 @@ struct pdf_pages_s {
     int n_groups;
 };
 
-void pdf_init_pages(PDF *p, const char **groups, int n_groups)
+PDF_STUB void pdf_init_pages(PDF *p, const char **groups, int n_groups)
 {
     static const char fn[] = "pdf_init_pages";
 
@@ -57,13 +61,13 @@ void pdf_init_pages(PDF *p, const char **groups, int n_groups)
     }
 }
 
-void pdf_init_pages2(PDF *p)
+PDF_STUB void pdf_init_pages2(PDF *p)
 {
     if (p->doc_pages != NULL)
         p->doc_pages->first_pnode_id = pdc_alloc_id(p->out);
 }
 
-void pdf_cleanup_pages(PDF *p)
+PDF_STUB void pdf_cleanup_pages(PDF *p)
 {
     pdf_pages *dp = p->doc_pages;
 
@@ -78,34 +82,34 @@ void pdf_cleanup_pages(PDF *p)
     p->doc_pages = NULL;
 }
 
-void pdf_check_suspended_pages(PDF *p)
+PDF_STUB void pdf_check_suspended_pages(PDF *p)
 {
     (void) p;
 }
 
-int pdf_current_page(PDF *p)
+PDF_STUB int pdf_current_page(PDF *p)
 {
     return p->doc_pages != NULL ? p->doc_pages->current_page : 0;
 }
 
-int pdf_last_page(PDF *p)
+PDF_STUB int pdf_last_page(PDF *p)
 {
     return p->doc_pages != NULL ? p->doc_pages->last_page : 0;
 }
 
-pdc_id pdf_write_pages_tree(PDF *p)
+PDF_STUB pdc_id pdf_write_pages_tree(PDF *p)
 {
     return p->doc_pages != NULL ? p->doc_pages->first_pnode_id : PDC_BAD_ID;
 }
 
-void pdf_set_pagelabel(PDF *p, const char *optlist, int pageno)
+PDF_STUB void pdf_set_pagelabel(PDF *p, const char *optlist, int pageno)
 {
     (void) p;
     (void) optlist;
     (void) pageno;
 }
 
-pdc_id pdf_write_pagelabels(PDF *p)
+PDF_STUB pdc_id pdf_write_pagelabels(PDF *p)
 {
     (void) p;
     return PDC_BAD_ID;
@@ -113,13 +117,13 @@ pdc_id pdf_write_pagelabels(PDF *p)
 
 /* ---- destinations ------------------------------------------------------------ */
 
-pdf_dest *pdf_init_destination(PDF *p)
+PDF_STUB pdf_dest *pdf_init_destination(PDF *p)
 {
     (void) p;
     return NULL;
 }
 
-pdf_dest *pdf_parse_destination_optlist(PDF *p, const char *optlist,
+PDF_STUB pdf_dest *pdf_parse_destination_optlist(PDF *p, const char *optlist,
                                         int page, pdf_destuse destuse)
 {
     (void) p;
@@ -129,7 +133,7 @@ pdf_dest *pdf_parse_destination_optlist(PDF *p, const char *optlist,
     return NULL;
 }
 
-pdf_dest *pdf_get_option_destname(PDF *p, pdc_resopt *resopts,
+PDF_STUB pdf_dest *pdf_get_option_destname(PDF *p, pdc_resopt *resopts,
                                   pdc_encoding hypertextencoding,
                                   int hypertextcodepage)
 {
@@ -140,13 +144,13 @@ pdf_dest *pdf_get_option_destname(PDF *p, pdc_resopt *resopts,
     return NULL;
 }
 
-void pdf_write_destination(PDF *p, pdf_dest *dest)
+PDF_STUB void pdf_write_destination(PDF *p, pdf_dest *dest)
 {
     (void) p;
     (void) dest;
 }
 
-void pdf_cleanup_destination(PDF *p, pdf_dest *dest)
+PDF_STUB void pdf_cleanup_destination(PDF *p, pdf_dest *dest)
 {
     (void) p;
     (void) dest;
@@ -154,7 +158,7 @@ void pdf_cleanup_destination(PDF *p, pdf_dest *dest)
 
 /* ---- actions ----------------------------------------------------------------- */
 
-pdc_bool pdf_parse_and_write_actionlist(PDF *p, pdf_event_object eventobj,
+PDF_STUB pdc_bool pdf_parse_and_write_actionlist(PDF *p, pdf_event_object eventobj,
                                         pdc_id *act_idlist,
                                         const char *optlist)
 {
@@ -165,7 +169,7 @@ pdc_bool pdf_parse_and_write_actionlist(PDF *p, pdf_event_object eventobj,
     return pdc_false;
 }
 
-pdc_bool pdf_write_action_entries(PDF *p, pdf_event_object eventobj,
+PDF_STUB pdc_bool pdf_write_action_entries(PDF *p, pdf_event_object eventobj,
                                   pdc_id *act_idlist)
 {
     (void) p;
@@ -174,14 +178,14 @@ pdc_bool pdf_write_action_entries(PDF *p, pdf_event_object eventobj,
     return pdc_false;
 }
 
-void pdf_delete_actions(PDF *p)
+PDF_STUB void pdf_delete_actions(PDF *p)
 {
     (void) p;
 }
 
 /* ---- viewer preferences, search index, attachments ------------------------ */
 
-pdc_bool pdf_parse_and_write_viewerpreferences(PDF *p, const char *optlist,
+PDF_STUB pdc_bool pdf_parse_and_write_viewerpreferences(PDF *p, const char *optlist,
                                                pdc_bool output)
 {
     (void) p;
@@ -190,7 +194,7 @@ pdc_bool pdf_parse_and_write_viewerpreferences(PDF *p, const char *optlist,
     return pdc_false;
 }
 
-void pdf_parse_search_optlist(PDF *p, const char *optlist,
+PDF_STUB void pdf_parse_search_optlist(PDF *p, const char *optlist,
                               pdc_encoding htenc, int htcp)
 {
     (void) p;
@@ -199,12 +203,12 @@ void pdf_parse_search_optlist(PDF *p, const char *optlist,
     (void) htcp;
 }
 
-void pdf_write_search_indexes(PDF *p)
+PDF_STUB void pdf_write_search_indexes(PDF *p)
 {
     (void) p;
 }
 
-void pdf_parse_attachments_optlist(PDF *p, char **optlists, int ns,
+PDF_STUB void pdf_parse_attachments_optlist(PDF *p, char **optlists, int ns,
                                    pdc_encoding htenc, int htcp)
 {
     (void) p;
@@ -214,55 +218,55 @@ void pdf_parse_attachments_optlist(PDF *p, char **optlists, int ns,
     (void) htcp;
 }
 
-void pdf_write_attachments(PDF *p)
+PDF_STUB void pdf_write_attachments(PDF *p)
 {
     (void) p;
 }
 
 /* ---- document information -------------------------------------------------- */
 
-void pdf_feed_digest_info(PDF *p)
+PDF_STUB void pdf_feed_digest_info(PDF *p)
 {
     (void) p;
 }
 
-pdc_id pdf_write_info(PDF *p, pdc_bool moddate)
+PDF_STUB pdc_id pdf_write_info(PDF *p, pdc_bool moddate)
 {
     (void) p;
     (void) moddate;
     return PDC_BAD_ID;
 }
 
-void pdf_cleanup_info(PDF *p)
+PDF_STUB void pdf_cleanup_info(PDF *p)
 {
     (void) p;
 }
 
 /* ---- bookmarks ----------------------------------------------------------------- */
 
-void pdf_init_outlines(PDF *p)
+PDF_STUB void pdf_init_outlines(PDF *p)
 {
     (void) p;
 }
 
-void pdf_write_outlines(PDF *p)
+PDF_STUB void pdf_write_outlines(PDF *p)
 {
     (void) p;
 }
 
-void pdf_write_outline_root(PDF *p)
+PDF_STUB void pdf_write_outline_root(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_outlines(PDF *p)
+PDF_STUB void pdf_cleanup_outlines(PDF *p)
 {
     (void) p;
 }
 
 /* ---- name list ------------------------------------------------------------------ */
 
-void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
+PDF_STUB void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
                      pdc_id obj_id)
 {
     (void) p;
@@ -271,107 +275,107 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
     (void) obj_id;
 }
 
-pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
+PDF_STUB pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
 {
     (void) p;
     (void) type;
     return PDC_BAD_ID;
 }
 
-int name_compare(const void *a, const void *b)
+PDF_STUB int name_compare(const void *a, const void *b)
 {
     (void) a;
     (void) b;
     return 0;
 }
 
-void pdf_cleanup_names(PDF *p)
+PDF_STUB void pdf_cleanup_names(PDF *p)
 {
     (void) p;
 }
 
 /* ---- images and XObjects ------------------------------------------------------ */
 
-void pdf_init_images(PDF *p)
+PDF_STUB void pdf_init_images(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_images(PDF *p)
+PDF_STUB void pdf_cleanup_images(PDF *p)
 {
     (void) p;
 }
 
-void pdf_init_xobjects(PDF *p)
+PDF_STUB void pdf_init_xobjects(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_xobjects(PDF *p)
+PDF_STUB void pdf_cleanup_xobjects(PDF *p)
 {
     (void) p;
 }
 
 /* ---- annotation defaults ---------------------------------------------------------- */
 
-void pdf_init_annot_params(PDF *p)
+PDF_STUB void pdf_init_annot_params(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_annot_params(PDF *p)
+PDF_STUB void pdf_cleanup_annot_params(PDF *p)
 {
     (void) p;
 }
 
 /* ---- colour spaces, patterns, shadings, extended graphics states --------- */
 
-void pdf_init_colorspaces(PDF *p)
+PDF_STUB void pdf_init_colorspaces(PDF *p)
 {
     (void) p;
 }
 
-void pdf_write_doc_colorspaces(PDF *p)
+PDF_STUB void pdf_write_doc_colorspaces(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_colorspaces(PDF *p)
+PDF_STUB void pdf_cleanup_colorspaces(PDF *p)
 {
     (void) p;
 }
 
-void pdf_init_pattern(PDF *p)
+PDF_STUB void pdf_init_pattern(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_pattern(PDF *p)
+PDF_STUB void pdf_cleanup_pattern(PDF *p)
 {
     (void) p;
 }
 
-void pdf_init_shadings(PDF *p)
+PDF_STUB void pdf_init_shadings(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_shadings(PDF *p)
+PDF_STUB void pdf_cleanup_shadings(PDF *p)
 {
     (void) p;
 }
 
-void pdf_init_extgstates(PDF *p)
+PDF_STUB void pdf_init_extgstates(PDF *p)
 {
     (void) p;
 }
 
-void pdf_write_doc_extgstates(PDF *p)
+PDF_STUB void pdf_write_doc_extgstates(PDF *p)
 {
     (void) p;
 }
 
-void pdf_cleanup_extgstates(PDF *p)
+PDF_STUB void pdf_cleanup_extgstates(PDF *p)
 {
     (void) p;
 }

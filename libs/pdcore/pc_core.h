@@ -39,8 +39,9 @@ typedef int64_t pdc_off_t;
 
 /* ---- types shared by several clusters --------------------------------- */
 
-/* encoding numbers: negative ones are kinds of font encoding without vector */
-typedef enum {
+/* encoding numbers: negative ones are kinds of font encoding without vector;
+ * registered encodings take every number from pdc_firstvarenc up */
+typedef enum : int {
     pdc_invalidenc = -5,
     pdc_glyphid = -4,
     pdc_unicode = -3,

@@ -140,7 +140,7 @@ pdc_bool pdc_islegalUTF8(const pdc_UTF8 *source, int length)
         switch (*source) {
         case 0xE0: if (a < 0xA0) return pdc_false; break;
         case 0xF0: if (a < 0x90) return pdc_false; break;
-        case 0xF4: if (a > 0x8F) return pdc_false; break;
+        case 0xF4: if (a < 0x80 || a > 0x8F) return pdc_false; break;
         default:   if (a < 0x80) return pdc_false;
         }
         /* FALLTHROUGH */
@@ -845,13 +845,13 @@ int pdc_convert_textstring(pdc_core *pdc, pdc_text_format inutf,
                 goto error_exit;
             }
 
-            pdc_byte *buf = work.take();
             if (target != pdc_utf32) {
-                buf = st.shrink(buf, (size_t) produced + 2);
-                buf[produced] = 0;
-                buf[produced + 1] = 0;
+                /* a failing shrink leaves the buffer to work's release */
+                work.buf = st.shrink(work.buf, (size_t) produced + 2);
+                work.buf[produced] = 0;
+                work.buf[produced + 1] = 0;
             }
-            st.replace(buf, produced);
+            st.replace(work.take(), produced);
             form = target;
         }
     }
@@ -991,6 +991,14 @@ int pdc_convert_textstring(pdc_core *pdc, pdc_text_format inutf,
                 st.text[1] = 0xFE;
             }
         }
+    }
+
+    /* UTF-32 text that needed no change gets its own buffer too: callers
+     * own and free every result, so it must never be their input */
+    if (!st.owned) {
+        pdc_byte *buf = st.alloc((size_t) st.len + 4);
+        std::memcpy(buf, st.text, (size_t) st.len);
+        st.replace(buf, st.len);
     }
 
 success:

@@ -7,22 +7,15 @@
 #include <string>
 
 #include "pc_chartabs.h"
+#include "core_fixture.h"
 #include "pc_core.h"
 #include "pc_encoding.h"
 #include "pc_util.h"
 
 namespace {
 
-class GlyphTest : public ::testing::Test {
+class GlyphTest : public CoreFixture {
 protected:
-    pdc_core *pdc = nullptr;
-    void SetUp() override
-    {
-        pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr,
-                           "Folvex", "7.0.5");
-        ASSERT_NE(pdc, nullptr);
-    }
-    void TearDown() override { pdc_delete_core(pdc); }
     int privsize() const
     {
         return pdc->pglyphtab ? pdc->pglyphtab->glyph_tab_size : 0;

@@ -8,29 +8,14 @@
 #include <vector>
 
 #include "pc_contain.h"
+#include "core_fixture.h"
 #include "pc_core.h"
 #include "pc_string.h"
 
 namespace {
 
-class Core : public ::testing::Test {
+class Core : public CoreFixture {
 protected:
-    pdc_core *pdc = nullptr;
-    void SetUp() override
-    {
-        pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr,
-                           "Folvex", "7.0.5");
-        ASSERT_NE(pdc, nullptr);
-    }
-    void TearDown() override { pdc_delete_core(pdc); }
-
-    /* runs body in a protected block; the error number raised, 0 if none */
-    int raised(const std::function<void()> &body)
-    {
-        if (pdc_try(pdc, body))
-            return pdc_get_errnum(pdc);
-        return 0;
-    }
 };
 
 /* element operations that record what they were called on */

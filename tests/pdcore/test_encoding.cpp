@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core_fixture.h"
 #include "pc_core.h"
 #include "pc_encoding.h"
 #include "pc_logging.h"
@@ -13,20 +14,8 @@
 
 namespace {
 
-class EncodingTest : public ::testing::Test {
+class EncodingTest : public CoreFixture {
 protected:
-    pdc_core *pdc = nullptr;
-    void SetUp() override
-    {
-        pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr,
-                           "Folvex", "7.0.5");
-        ASSERT_NE(pdc, nullptr);
-    }
-    void TearDown() override
-    {
-        if (pdc)
-            pdc_delete_core(pdc);
-    }
 
     /* an encoding file served from memory under the resource name */
     void add_file(const char *resname, const char *filename,

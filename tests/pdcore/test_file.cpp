@@ -9,7 +9,6 @@
 #include <deque>
 #include <dirent.h>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -37,6 +36,17 @@ int count_open_fds()
         closedir(d);
     }
     return n;
+}
+
+/* 13 capital letters and ".TMP" */
+bool is_tmpname(const std::string &name)
+{
+    if (name.size() != 17 || name.substr(13) != ".TMP")
+        return false;
+    for (int i = 0; i < 13; i++)
+        if (name[i] < 'A' || name[i] > 'Z')
+            return false;
+    return true;
 }
 
 class FileTest : public ::testing::Test {
@@ -522,12 +532,11 @@ TEST_F(FileTest, StripParts)
 
 TEST_F(FileTest, TemporaryNames)
 {
-    std::regex form(R"([A-Z]{13}\.TMP)");
     char buf[PDC_FILENAMELEN];
     ASSERT_EQ(pdc_temppath(pdc, buf, "seed", 0, "/var/tmp"), buf);
     std::string s = buf;
     ASSERT_EQ(s.rfind("/var/tmp/", 0), 0u);
-    EXPECT_TRUE(std::regex_match(s.substr(9), form)) << s;
+    EXPECT_TRUE(is_tmpname(s.substr(9))) << s;
     /* letters come from the low half of the alphabet */
     for (char ch : s.substr(9, 13))
         EXPECT_LE(ch, 'P');
@@ -539,10 +548,10 @@ TEST_F(FileTest, TemporaryNames)
     s = m;
     pdc_free(pdc, m);
     ASSERT_EQ(s.rfind(dir + "/", 0), 0u);
-    EXPECT_TRUE(std::regex_match(s.substr(dir.size() + 1), form)) << s;
+    EXPECT_TRUE(is_tmpname(s.substr(dir.size() + 1))) << s;
 
     m = pdc_temppath(pdc, NULL, "other seed", 0, NULL);
-    EXPECT_TRUE(std::regex_match(m, form)) << m;
+    EXPECT_TRUE(is_tmpname(m)) << m;
     pdc_free(pdc, m);
 }
 

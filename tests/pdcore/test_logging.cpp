@@ -8,7 +8,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -43,6 +42,31 @@ std::vector<std::string> split_lines(const std::string &text)
     if (!cur.empty())
         lines.push_back(cur);
     return lines;
+}
+
+/* text matches pattern, where '#' in the pattern stands for a digit */
+bool like(const std::string &text, const std::string &pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (pattern[i] == '#' ? !(text[i] >= '0' && text[i] <= '9')
+                              : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+/* text contains a time stamp "[hh:mm:ss] " followed by what */
+bool has_stamped(const std::string &text, const std::string &before,
+                 const std::string &what)
+{
+    std::string tail = "] " + what;
+    size_t pos = text.find(tail);
+    if (pos == std::string::npos || pos < 9 + before.size())
+        return false;
+    return like(text.substr(pos - 9 - before.size(), before.size() + 10),
+                before + "[##:##:##]");
 }
 
 const std::string kSeparator =
@@ -130,9 +154,9 @@ TEST_F(LoggTest, HeaderBlockHasColumnsClassesAndReplayHint)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], kSeparator);
     EXPECT_EQ(lines[4], kSeparator);
-    EXPECT_TRUE(std::regex_match(lines[1],
-        std::regex(R"(\[ Folvex 7\.0\.5  on Linux \(le\) )"
-                   R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d +\])")))
+    const std::string head = "[ Folvex 7.0.5  on Linux (le) ";
+    EXPECT_EQ(lines[1].substr(0, head.size()), head);
+    EXPECT_TRUE(like(lines[1].substr(head.size(), 19), "####-##-## ##:##:##"))
         << lines[1];
     EXPECT_EQ(lines[2].substr(0, 31), "[ Classes: api=1 warning=1     ");
     EXPECT_EQ(lines[3].rfind("[ Use  %s/\\[[^]]*\\]//g  and  %s/)$/);/  "
@@ -268,8 +292,7 @@ TEST_F(LoggTest, ChangeOfTargetClosesOldLogWithTime)
     ASSERT_EQ(set_options(c, "filename=" + b), 0);
     std::vector<std::string> la = split_lines(read_all(a));
     ASSERT_EQ(la.size(), 6u);
-    EXPECT_TRUE(std::regex_match(la[5],
-        std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\])")));
+    EXPECT_TRUE(like(la[5], "[####-##-## ##:##:##]")) << la[5];
     EXPECT_EQ(split_lines(read_all(b)).size(), 5u);
 
     /* the same target keeps its stream and writes no new header */
@@ -403,8 +426,7 @@ TEST_F(LoggTest, EnvironmentFixesTheLogFile)
     unsetenv(envlogging.c_str());
 
     std::string text = read_all(fromenv);
-    EXPECT_TRUE(std::regex_search(text,
-        std::regex(R"(\n\[\d\d:\d\d:\d\d\] PDF_first\(7\)\n)")));
+    EXPECT_TRUE(has_stamped(text, "\n", "PDF_first(7)\n")) << text;
     EXPECT_NE(text.find("still here\n"), std::string::npos);
     EXPECT_EQ(access(other.c_str(), F_OK), -1);
 }
@@ -430,9 +452,7 @@ TEST_F(LoggTest, TraceLinesByApiLevel)
     ASSERT_TRUE(trace_call(c, "\nPDF_end_page", "()\n"));
     EXPECT_FALSE(pdc_try(c, [] {}));
     std::string text = read_all(log);
-    EXPECT_TRUE(std::regex_search(text,
-        std::regex(R"(\n\n\[\d\d:\d\d:\d\d\] PDF_end_page\(\)\n)")))
-        << text;
+    EXPECT_TRUE(has_stamped(text, "\n\n", "PDF_end_page()\n")) << text;
     EXPECT_NE(text.find("[TRY to level "), std::string::npos);
     EXPECT_NE(text.find("[CATCH intern at level "), std::string::npos);
 }

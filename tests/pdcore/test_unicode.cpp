@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -215,6 +216,8 @@ TEST_F(UnicodeTest, EngineConversions)
          pdc_conv_detect_only, 0, 0, pdc_utf16, "41"},
         {"temp memory", pdc_bytes, B({0xE9}), pdc_utf16be,
          pdc_conv_temp_memory, 0, 0, pdc_utf16be, "00 E9"},
+        {"utf32 unchanged is still a new buffer", pdc_utf32,
+         B({0x41, 0, 0, 0}), pdc_utf32, 0, 0, 0, pdc_utf32, "41 00 00 00"},
         {"copy input, bytes to bytes", pdc_bytes, B({0x41, 0x42}), pdc_bytes,
          pdc_conv_copy_input, 0, 0, pdc_bytes, "41 42"},
     };
@@ -379,6 +382,92 @@ TEST_F(UnicodeTest, ConversionIsLoggedAtEncodingLevel5)
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     EXPECT_NE(text.find("\t\tUTF conversion error 1\n"), std::string::npos)
         << text;
+}
+
+/* an allocator that fails once a budget of allocations is used up */
+struct FailingAlloc {
+    int budget = -1;   /* -1: unlimited */
+};
+void *fa_malloc(void *opaque, size_t size, const char *)
+{
+    FailingAlloc *fa = (FailingAlloc *) opaque;
+    if (fa->budget == 0)
+        return nullptr;
+    if (fa->budget > 0)
+        fa->budget--;
+    return std::malloc(size);
+}
+void *fa_realloc(void *opaque, void *mem, size_t size, const char *)
+{
+    FailingAlloc *fa = (FailingAlloc *) opaque;
+    if (fa->budget == 0)
+        return nullptr;
+    if (fa->budget > 0)
+        fa->budget--;
+    return std::realloc(mem, size);
+}
+void fa_free(void *, void *mem) { std::free(mem); }
+
+TEST(UnicodeMemory, ExhaustionLeavesNoBufferBehind)
+{
+    /* conversions in which several buffers replace one another; whichever
+     * allocation fails, nothing may leak (checked by ASan) */
+    struct {
+        const char *what;
+        pdc_text_format inutf, oututf;
+        Bytes in;
+        const char *outev;
+        int flags;
+        const char *exp;
+    } cases[] = {
+        {"utf16be to utf8", pdc_utf16, pdc_utf8,
+         B({0xFE, 0xFF, 0x00, 0xE9, 0x00, 0x41}), nullptr,
+         pdc_conv_copy_input | pdc_conv_add_mark, "EF BB BF C3 A9 41"},
+        {"utf8 to winansi bytes", pdc_utf8, pdc_bytes,
+         B({0x41, 0xE2, 0x82, 0xAC}), "winansi", 0, "41 80"},
+        {"bytes2 to utf16be", pdc_bytes2, pdc_utf16be, B({0x41, 0, 0xE9, 0}),
+         nullptr, pdc_conv_add_mark, "FE FF 00 41 00 E9"},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingAlloc fa;
+        pdc_core *pdc = pdc_new_core(nullptr, fa_malloc, fa_realloc, fa_free,
+                                     &fa, "Folvex", "7.0.5");
+        ASSERT_NE(pdc, nullptr);
+        pdc_encodingvector *outev = nullptr;
+        if (c.outev != nullptr)
+            outev = pdc_get_encoding_vector(pdc,
+                                            pdc_find_encoding(pdc, c.outev));
+        Bytes in = c.in;
+        in.push_back(0);
+        in.push_back(0);
+        bool succeeded = false;
+        for (int budget = 0; budget < 20 && !succeeded; budget++) {
+            SCOPED_TRACE(budget);
+            pdc_byte *out = nullptr;
+            int outlen = 0;
+            pdc_text_format form = c.oututf;
+            fa.budget = budget;
+            bool thrown = pdc_try(pdc, [&] {
+                pdc_convert_string(pdc, c.inutf, 0, nullptr, in.data(),
+                                   (int) c.in.size(), &form, outev, &out,
+                                   &outlen, c.flags, pdc_true);
+            });
+            fa.budget = -1;
+            if (thrown) {
+                EXPECT_EQ(pdc_get_errnum(pdc), 1000);
+                EXPECT_EQ(out, nullptr);
+            } else {
+                succeeded = true;
+                ASSERT_NE(out, nullptr);
+                EXPECT_EQ(hex(Bytes(out, out + outlen)), c.exp);
+                pdc_free(pdc, out);
+            }
+        }
+        EXPECT_TRUE(succeeded);
+        pdc_delete_core(pdc);
+    }
 }
 
 /* ---- the UTF converters ------------------------------------------------ */
@@ -634,6 +723,7 @@ TEST(UnicodePrimitives, LegalUtf8)
         {B({0xF0, 0x90, 0x80, 0x80}), true},
         {B({0xF4, 0x8F, 0xBF, 0xBF}), true},
         {B({0xF4, 0x90, 0x80, 0x80}), false},
+        {B({0xF4, 0x2A, 0xB2, 0xBB}), false}, /* F4 needs 80-8F after it */
         {B({0xF5, 0x80, 0x80, 0x80}), false},
         {B({0xF8, 0x88, 0x80, 0x80, 0x80}), false},
     };

@@ -9,23 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core_fixture.h"
 #include "pc_core.h"
 #include "pc_ctype.h"
 #include "pc_util.h"
 
 namespace {
 
-class Util : public ::testing::Test {
+class Util : public CoreFixture {
 protected:
-    pdc_core *pdc = nullptr;
-
-    void SetUp() override
-    {
-        pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr,
-                           "Folvex", "7.0.5");
-        ASSERT_NE(pdc, nullptr);
-    }
-    void TearDown() override { pdc_delete_core(pdc); }
 
     /* runs body in a protected block; the error number thrown, or 0 */
     template <class F>
