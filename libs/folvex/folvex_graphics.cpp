@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "p_api.h"
 #include "p_gstate.h"
 #include "p_intern.h"
 #include "pc_logging.h"
@@ -14,55 +15,6 @@
 #include "pc_util.h"
 
 namespace {
-
-/* Hands a trapped library exception to the client's innermost try level,
- * from a frame in which nothing with a destructor is alive any more (the
- * same hand-over as the other wrappers in folvex.cpp make). */
-[[noreturn]] void pdf_graphics_handover(PDF *p)
-{
-    pdc_jmpbuf *jb = pdc_current_jbuf(p->pdc);
-
-    if (jb == NULL) {
-        /* nobody to receive it: the rethrow reaches the error handler,
-         * which ends the process */
-        try {
-            pdc_rethrow(p->pdc);
-        } catch (const pdc_exception &) {
-        }
-        std::exit(99);
-    }
-    std::longjmp(jb->jbuf, 1);
-}
-
-/* Runs body; true when a library exception left it. */
-template <class F>
-bool pdf_graphics_trap(F &&body)
-{
-    try {
-        body();
-    } catch (const pdc_exception &) {
-        return true;
-    }
-    return false;
-}
-
-/* the whole protocol of a function without result */
-template <class W>
-void pdf_graphics_api(PDF *p, const char *fn, int mask, bool release,
-                      W &&worker, const char *fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    bool thrown = pdf_graphics_trap([&] {
-        if (pdf_enter_api_v(p, fn, mask, fmt, args)) {
-            worker();
-            pdc_logg_exit_api(p->pdc, release, NULL);
-        }
-    });
-    va_end(args);
-    if (thrown)
-        pdf_graphics_handover(p);
-}
 
 /* trace formats */
 const char fmt_p[] = "(p_%p)\n";
@@ -84,38 +36,38 @@ const int max_polydash = 8;
 
 } /* namespace */
 
-/* ---- paths ------------------------------------------------------------------ */
+/* ---- paths -------------------------------------------------------------- */
 
 void PDF_moveto(PDF *p, double x, double y)
 {
-    pdf_graphics_api(p, "PDF_moveto", mask_begin, false,
+    pdf_api<int>(p, "PDF_moveto", mask_begin, exit_plain, NULL, false, 0,
             [&] { pdf__moveto(p, x, y); }, fmt_p_ff, (void *) p, x, y);
 }
 
 void PDF_lineto(PDF *p, double x, double y)
 {
-    pdf_graphics_api(p, "PDF_lineto", mask_path, false,
+    pdf_api<int>(p, "PDF_lineto", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__lineto(p, x, y); }, fmt_p_ff, (void *) p, x, y);
 }
 
 void PDF_curveto(PDF *p, double x_1, double y_1, double x_2, double y_2,
                  double x_3, double y_3)
 {
-    pdf_graphics_api(p, "PDF_curveto", mask_path, false,
+    pdf_api<int>(p, "PDF_curveto", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__curveto(p, x_1, y_1, x_2, y_2, x_3, y_3); },
             fmt_p_6f, (void *) p, x_1, y_1, x_2, y_2, x_3, y_3);
 }
 
 void PDF_rect(PDF *p, double x, double y, double width, double height)
 {
-    pdf_graphics_api(p, "PDF_rect", mask_begin, false,
+    pdf_api<int>(p, "PDF_rect", mask_begin, exit_plain, NULL, false, 0,
             [&] { pdf__rect(p, x, y, width, height); }, fmt_p_4f,
             (void *) p, x, y, width, height);
 }
 
 void PDF_arc(PDF *p, double x, double y, double r, double alpha, double beta)
 {
-    pdf_graphics_api(p, "PDF_arc", mask_begin, false,
+    pdf_api<int>(p, "PDF_arc", mask_begin, exit_plain, NULL, false, 0,
             [&] { pdf__arc(p, x, y, r, alpha, beta); }, fmt_p_5f,
             (void *) p, x, y, r, alpha, beta);
 }
@@ -123,63 +75,63 @@ void PDF_arc(PDF *p, double x, double y, double r, double alpha, double beta)
 void PDF_arcn(PDF *p, double x, double y, double r, double alpha,
               double beta)
 {
-    pdf_graphics_api(p, "PDF_arcn", mask_begin, false,
+    pdf_api<int>(p, "PDF_arcn", mask_begin, exit_plain, NULL, false, 0,
             [&] { pdf__arcn(p, x, y, r, alpha, beta); }, fmt_p_5f,
             (void *) p, x, y, r, alpha, beta);
 }
 
 void PDF_circle(PDF *p, double x, double y, double r)
 {
-    pdf_graphics_api(p, "PDF_circle", mask_begin, false,
+    pdf_api<int>(p, "PDF_circle", mask_begin, exit_plain, NULL, false, 0,
             [&] { pdf__circle(p, x, y, r); }, fmt_p_fff, (void *) p, x, y,
             r);
 }
 
 void PDF_closepath(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_closepath", mask_path, false,
+    pdf_api<int>(p, "PDF_closepath", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__closepath(p); }, fmt_p, (void *) p);
 }
 
 void PDF_endpath(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_endpath", mask_path, false,
+    pdf_api<int>(p, "PDF_endpath", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__endpath(p); }, fmt_p, (void *) p);
 }
 
 void PDF_stroke(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_stroke", mask_path, false,
+    pdf_api<int>(p, "PDF_stroke", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__stroke(p); }, fmt_p, (void *) p);
 }
 
 void PDF_closepath_stroke(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_closepath_stroke", mask_path, false,
+    pdf_api<int>(p, "PDF_closepath_stroke", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__closepath_stroke(p); }, fmt_p, (void *) p);
 }
 
 void PDF_fill(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_fill", mask_path, false,
+    pdf_api<int>(p, "PDF_fill", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__fill(p); }, fmt_p, (void *) p);
 }
 
 void PDF_fill_stroke(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_fill_stroke", mask_path, false,
+    pdf_api<int>(p, "PDF_fill_stroke", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__fill_stroke(p); }, fmt_p, (void *) p);
 }
 
 void PDF_closepath_fill_stroke(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_closepath_fill_stroke", mask_path, false,
+    pdf_api<int>(p, "PDF_closepath_fill_stroke", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__closepath_fill_stroke(p); }, fmt_p, (void *) p);
 }
 
 void PDF_clip(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_clip", mask_path, false,
+    pdf_api<int>(p, "PDF_clip", mask_path, exit_plain, NULL, false, 0,
             [&] { pdf__clip(p); }, fmt_p, (void *) p);
 }
 
@@ -187,7 +139,7 @@ void PDF_rmoveto(PDF *p, double x, double y)
 {
     static const char fn[] = "PDF_rmoveto";
 
-    pdf_graphics_api(p, fn, mask_begin, false, [&] {
+    pdf_api<int>(p, fn, mask_begin, exit_plain, NULL, false, 0, [&] {
         pdf_logg_is_unsupported(p, fn);
         pdf__rmoveto(p, x, y);
     }, fmt_p_ff, (void *) p, x, y);
@@ -197,7 +149,7 @@ void PDF_rlineto(PDF *p, double x, double y)
 {
     static const char fn[] = "PDF_rlineto";
 
-    pdf_graphics_api(p, fn, mask_path, false, [&] {
+    pdf_api<int>(p, fn, mask_path, exit_plain, NULL, false, 0, [&] {
         pdf_logg_is_unsupported(p, fn);
         pdf__rlineto(p, x, y);
     }, fmt_p_ff, (void *) p, x, y);
@@ -208,48 +160,48 @@ void PDF_rcurveto(PDF *p, double x_1, double y_1, double x_2, double y_2,
 {
     static const char fn[] = "PDF_rcurveto";
 
-    pdf_graphics_api(p, fn, mask_path, false, [&] {
+    pdf_api<int>(p, fn, mask_path, exit_plain, NULL, false, 0, [&] {
         pdf_logg_is_unsupported(p, fn);
         pdf__rcurveto(p, x_1, y_1, x_2, y_2, x_3, y_3);
     }, fmt_p_6f, (void *) p, x_1, y_1, x_2, y_2, x_3, y_3);
 }
 
-/* ---- graphics state ------------------------------------------------------------ */
+/* ---- graphics state ----------------------------------------------------- */
 
 void PDF_save(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_save", mask_gstate, false,
+    pdf_api<int>(p, "PDF_save", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__save(p); }, fmt_p, (void *) p);
 }
 
 void PDF_restore(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_restore", mask_gstate, false,
+    pdf_api<int>(p, "PDF_restore", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__restore(p); }, fmt_p, (void *) p);
 }
 
 void PDF_translate(PDF *p, double tx, double ty)
 {
-    pdf_graphics_api(p, "PDF_translate", mask_gstate, false,
+    pdf_api<int>(p, "PDF_translate", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__translate(p, tx, ty); }, fmt_p_ff, (void *) p, tx,
             ty);
 }
 
 void PDF_scale(PDF *p, double sx, double sy)
 {
-    pdf_graphics_api(p, "PDF_scale", mask_gstate, false,
+    pdf_api<int>(p, "PDF_scale", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__scale(p, sx, sy); }, fmt_p_ff, (void *) p, sx, sy);
 }
 
 void PDF_rotate(PDF *p, double phi)
 {
-    pdf_graphics_api(p, "PDF_rotate", mask_gstate, false,
+    pdf_api<int>(p, "PDF_rotate", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__rotate(p, phi); }, fmt_p_f, (void *) p, phi);
 }
 
 void PDF_skew(PDF *p, double alpha, double beta)
 {
-    pdf_graphics_api(p, "PDF_skew", mask_gstate, false,
+    pdf_api<int>(p, "PDF_skew", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__skew(p, alpha, beta); }, fmt_p_ff, (void *) p, alpha,
             beta);
 }
@@ -257,7 +209,7 @@ void PDF_skew(PDF *p, double alpha, double beta)
 void PDF_concat(PDF *p, double a, double b, double c, double d, double e,
                 double f)
 {
-    pdf_graphics_api(p, "PDF_concat", mask_gstate, false,
+    pdf_api<int>(p, "PDF_concat", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__concat(p, a, b, c, d, e, f); }, fmt_p_6f,
             (void *) p, a, b, c, d, e, f);
 }
@@ -265,58 +217,58 @@ void PDF_concat(PDF *p, double a, double b, double c, double d, double e,
 void PDF_setmatrix(PDF *p, double a, double b, double c, double d, double e,
                    double f)
 {
-    pdf_graphics_api(p, "PDF_setmatrix", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setmatrix", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setmatrix(p, a, b, c, d, e, f); }, fmt_p_6f,
             (void *) p, a, b, c, d, e, f);
 }
 
 void PDF_initgraphics(PDF *p)
 {
-    pdf_graphics_api(p, "PDF_initgraphics", mask_gstate, false,
+    pdf_api<int>(p, "PDF_initgraphics", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__initgraphics(p); }, fmt_p, (void *) p);
 }
 
 void PDF_setlinewidth(PDF *p, double width)
 {
-    pdf_graphics_api(p, "PDF_setlinewidth", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setlinewidth", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setlinewidth(p, width); }, fmt_p_f, (void *) p,
             width);
 }
 
 void PDF_setlinecap(PDF *p, int cap)
 {
-    pdf_graphics_api(p, "PDF_setlinecap", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setlinecap", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setlinecap(p, cap); }, fmt_p_d, (void *) p, cap);
 }
 
 void PDF_setlinejoin(PDF *p, int join)
 {
-    pdf_graphics_api(p, "PDF_setlinejoin", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setlinejoin", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setlinejoin(p, join); }, fmt_p_d, (void *) p, join);
 }
 
 void PDF_setmiterlimit(PDF *p, double miter)
 {
-    pdf_graphics_api(p, "PDF_setmiterlimit", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setmiterlimit", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setmiterlimit(p, miter); }, fmt_p_f, (void *) p,
             miter);
 }
 
 void PDF_setflat(PDF *p, double flat)
 {
-    pdf_graphics_api(p, "PDF_setflat", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setflat", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setflat(p, flat); }, fmt_p_f, (void *) p, flat);
 }
 
 void PDF_setdash(PDF *p, double b, double w)
 {
-    pdf_graphics_api(p, "PDF_setdash", mask_gstate, false,
+    pdf_api<int>(p, "PDF_setdash", mask_gstate, exit_plain, NULL, false, 0,
             [&] { pdf__setdash(p, b, w); }, fmt_p_ff, (void *) p, b, w);
 }
 
 void PDF_setdashpattern(PDF *p, const char *optlist)
 {
-    pdf_graphics_api(p, "PDF_setdashpattern", mask_gstate, true,
+    pdf_api<int>(p, "PDF_setdashpattern", mask_gstate, exit_plain, NULL, true, 0,
             [&] { pdf__setdashpattern(p, optlist); }, "(p_%p, \"%T\")\n",
             (void *) p, optlist, 0);
 }
@@ -328,7 +280,7 @@ void PDF_setpolydash(PDF *p, const float *darray, int length)
     if (!pdf__check_context(p))
         return;
 
-    bool thrown = pdf_graphics_trap([&] {
+    bool thrown = pdf_trap([&] {
         if (darray == NULL) {
             pdc_error(p->pdc, 1100, "darray", NULL, NULL, NULL);
             return;
@@ -372,5 +324,5 @@ void PDF_setpolydash(PDF *p, const float *darray, int length)
         pdc_logg_exit_api(p->pdc, pdc_true, NULL);
     });
     if (thrown)
-        pdf_graphics_handover(p);
+        pdf_jump_to_client(p);
 }

@@ -20,7 +20,7 @@ static pdf_gstate *pdf_curr_gstate(PDF *p)
     return &ppt->gstate[ppt->sl];
 }
 
-/* ---- the path scope ------------------------------------------------------ */
+/* ---- the path scope ----------------------------------------------------- */
 
 void pdf_begin_path(PDF *p)
 {
@@ -50,7 +50,7 @@ void pdf_end_path(PDF *p)
     gs->y = 0;
 }
 
-/* ---- construction ------------------------------------------------------------ */
+/* ---- construction ------------------------------------------------------- */
 
 void pdf__moveto(PDF *p, pdc_scalar x, pdc_scalar y)
 {
@@ -182,7 +182,7 @@ void pdf__closepath(PDF *p)
     gs->y = gs->starty;
 }
 
-/* ---- arcs and circles ---------------------------------------------------------- */
+/* ---- arcs and circles --------------------------------------------------- */
 
 void pdf_short_arc(PDF *p, pdc_scalar x, pdc_scalar y, pdc_scalar r,
                    pdc_scalar alpha, pdc_scalar beta)
@@ -304,7 +304,7 @@ void pdf__circle(PDF *p, pdc_scalar x, pdc_scalar y, pdc_scalar r)
     pdf__closepath(p);
 }
 
-/* ---- painting and clipping -------------------------------------------------------- */
+/* ---- painting and clipping ---------------------------------------------- */
 
 /* the operator for each fill rule */
 static void pdf_paint(PDF *p, const char *winding, const char *evenodd)

@@ -29,7 +29,7 @@ static bool pdf_force_gstate(PDF *p)
     return PDF_GET_STATE(p) == pdf_state_glyph;
 }
 
-/* ---- save and restore ---------------------------------------------------- */
+/* ---- save and restore --------------------------------------------------- */
 
 void pdf__save(PDF *p)
 {
@@ -66,7 +66,7 @@ void pdf__restore(PDF *p)
     pdf_restore_currto(p);
 }
 
-/* ---- the CTM --------------------------------------------------------------- */
+/* ---- the CTM ------------------------------------------------------------ */
 
 void pdf_concat_raw(PDF *p, pdc_matrix *m)
 {
@@ -212,7 +212,7 @@ void pdf_set_topdownsystem(PDF *p, pdc_scalar height)
     }
 }
 
-/* ---- initialisation ---------------------------------------------------------- */
+/* ---- initialisation ----------------------------------------------------- */
 
 void pdf_init_gstate(PDF *p)
 {
@@ -230,7 +230,7 @@ void pdf_init_gstate(PDF *p)
     gs->dashed = pdc_false;
 }
 
-/* ---- line settings -------------------------------------------------------------- */
+/* ---- line settings ------------------------------------------------------ */
 
 void pdf__setlinewidth(PDF *p, pdc_scalar width)
 {
@@ -301,7 +301,7 @@ void pdf__setflat(PDF *p, pdc_scalar flat)
     gs->flatness = flat;
 }
 
-/* ---- dash patterns ------------------------------------------------------------------ */
+/* ---- dash patterns ------------------------------------------------------ */
 
 /* most values of a dash array */
 #define PDF_MAX_DASHLENGTH 8
@@ -366,7 +366,7 @@ void pdf__setdashpattern(PDF *p, const char *optlist)
     pdf_setdashpattern_internal(p, darray, length, phase);
 }
 
-/* ---- reset ------------------------------------------------------------------------- */
+/* ---- reset -------------------------------------------------------------- */
 
 /* Inside the definition of an uncoloured pattern no colour may be set: the
  * colour comes from where the pattern is used.  The pattern being defined

@@ -119,6 +119,34 @@ inline pdc_UTF32 get_utf8(const pdc_UTF8 **sourcep, int extra)
     return ch - offsetsFromUTF8[extra];
 }
 
+/* decodes one character at *sourcep, joining a surrogate pair; false (and
+ * *sourcep on the unpaired surrogate) for an unpaired surrogate in strict
+ * mode.  A high surrogate as the last unit goes out as it is. */
+inline bool get_utf16(const pdc_UTF16 **sourcep, const pdc_UTF16 *sourceEnd,
+                      pdc_convers_flags flags, pdc_UTF32 *chp)
+{
+    const pdc_UTF16 *source = *sourcep;
+    pdc_UTF32 ch = *source++;
+
+    if (is_high_sur(ch)) {
+        if (source < sourceEnd) {
+            pdc_UTF32 ch2 = *source;
+            if (is_low_sur(ch2)) {
+                ch = ((ch - PDC_UNICODE_SUR_HIGH_START) << halfShift) +
+                     (ch2 - PDC_UNICODE_SUR_LOW_START) + halfBase;
+                ++source;
+            } else if (flags == strictConversion) {
+                return false;
+            }
+        }
+    } else if (flags == strictConversion && is_low_sur(ch)) {
+        return false;
+    }
+    *sourcep = source;
+    *chp = ch;
+    return true;
+}
+
 } // namespace
 
 pdc_bool pdc_islegalUTF8(const pdc_UTF8 *source, int length)
@@ -212,24 +240,9 @@ pdc_convers_result pdc_convertUTF16toUTF32(const pdc_UTF16 **sourceStart,
 
     while (source < sourceEnd) {
         const pdc_UTF16 *oldSource = source;
-        pdc_UTF32 ch = *source++;
+        pdc_UTF32 ch;
 
-        if (is_high_sur(ch)) {
-            /* a high surrogate as the last unit goes out as it is */
-            if (source < sourceEnd) {
-                pdc_UTF32 ch2 = *source;
-                if (is_low_sur(ch2)) {
-                    ch = ((ch - PDC_UNICODE_SUR_HIGH_START) << halfShift) +
-                         (ch2 - PDC_UNICODE_SUR_LOW_START) + halfBase;
-                    ++source;
-                } else if (flags == strictConversion) {
-                    --source;
-                    result = sourceIllegal;
-                    break;
-                }
-            }
-        } else if (flags == strictConversion && is_low_sur(ch)) {
-            --source;
+        if (!get_utf16(&source, sourceEnd, flags, &ch)) {
             result = sourceIllegal;
             break;
         }
@@ -257,23 +270,9 @@ pdc_convers_result pdc_convertUTF16toUTF8(const pdc_UTF16 **sourceStart,
 
     while (source < sourceEnd) {
         const pdc_UTF16 *oldSource = source;
-        pdc_UTF32 ch = *source++;
+        pdc_UTF32 ch;
 
-        if (is_high_sur(ch)) {
-            if (source < sourceEnd) {
-                pdc_UTF32 ch2 = *source;
-                if (is_low_sur(ch2)) {
-                    ch = ((ch - PDC_UNICODE_SUR_HIGH_START) << halfShift) +
-                         (ch2 - PDC_UNICODE_SUR_LOW_START) + halfBase;
-                    ++source;
-                } else if (flags == strictConversion) {
-                    --source;
-                    result = sourceIllegal;
-                    break;
-                }
-            }
-        } else if (flags == strictConversion && is_low_sur(ch)) {
-            --source;
+        if (!get_utf16(&source, sourceEnd, flags, &ch)) {
             result = sourceIllegal;
             break;
         }

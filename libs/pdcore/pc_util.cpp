@@ -490,7 +490,8 @@ void pdc_swap_bytes4(const char *instring, int inlen, char *outstring)
 void pdc_inflate_ascii(const char *instring, int inlen, char *outstring,
                        pdc_text_format textformat)
 {
-    bool be = textformat == pdc_utf16 || textformat == pdc_utf16be;
+    /* pdc_utf16 is host order, little-endian here */
+    bool be = textformat == pdc_utf16be;
 
     /* backwards, so that outstring may be instring's own (larger) buffer */
     for (int i = inlen - 1; i >= 0; i--) {

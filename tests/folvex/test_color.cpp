@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing_fixture.h"
 #include "p_color.h"
 #include "p_gstate.h"
 #include "p_intern.h"
@@ -22,90 +23,8 @@
 
 namespace {
 
-typedef std::function<void(PDF *)> Steps;
-
-class Color : public ::testing::Test {
+class Color : public DrawingFixture {
 protected:
-    PDF *p = nullptr;
-    pdf_ppt *ppt = nullptr;
-
-    void SetUp() override
-    {
-        p = pdf__new(NULL, NULL, NULL, NULL, NULL);
-        ASSERT_NE(p, nullptr);
-        ppt = new pdf_ppt();
-        ASSERT_EQ(raised([&] {
-            pdc_outctl oc;
-            pdc_init_outctl(&oc);
-            pdc_init_output(p, p->out, 17, &oc);
-            pdc_set_compresslevel(p->out, 0);
-            p->curr_ppt = ppt;
-            p->state_sp = 0;
-            p->state_stack[0] = pdf_state_page;
-            ppt->sl = 0;
-            init_lists();
-            pdf_init_cstate(p);
-        }), 0) << errmsg();
-        (void) output();    /* drop the file header */
-    }
-
-    void TearDown() override
-    {
-        (void) raised([&] {
-            pdf_cleanup_page_cstate(p, ppt);
-            cleanup_lists();
-        });
-        p->curr_ppt = NULL;
-        delete ppt;
-        pdf__delete(p);
-    }
-
-    /* While the document code still links its placeholders for the list
-     * owners, the lists are built here the way the owners build them. */
-    bool owners_linked = true;
-
-    void init_lists()
-    {
-        pdf_init_colorspaces(p);
-        pdf_init_pattern(p);
-        if (p->colorspaces == NULL) {
-            owners_linked = false;
-            p->colorspaces_capacity = PDF_COLORSPACES_CHUNKSIZE;
-            p->colorspaces = (pdf_colorspace *) pdc_calloc(
-                p->pdc, PDF_COLORSPACES_CHUNKSIZE * sizeof(pdf_colorspace),
-                "test");
-            for (pdf_colorspacetype t : {DeviceGray, DeviceRGB, DeviceCMYK}) {
-                pdf_colorspace cs = {};
-                cs.type = t;
-                pdf_add_colorspace(p, &cs, pdc_false);
-            }
-        }
-        if (p->pattern == NULL) {
-            owners_linked = false;
-            p->pattern_capacity = 1;
-            p->pattern = (pdf_pattern *) pdc_calloc(p->pdc,
-                                                    sizeof(pdf_pattern),
-                                                    "test");
-        }
-    }
-
-    void cleanup_lists()
-    {
-        pdf_cleanup_colorspaces(p);
-        pdf_cleanup_pattern(p);
-        if (p->colorspaces != NULL) {
-            for (int i = 0; i < p->colorspaces_number; i++)
-                if (p->colorspaces[i].type == Indexed)
-                    pdc_free(p->pdc, p->colorspaces[i].val.indexed.colormap);
-            pdc_free(p->pdc, p->colorspaces);
-            p->colorspaces = NULL;
-        }
-        if (p->pattern != NULL) {
-            pdc_free(p->pdc, p->pattern);
-            p->pattern = NULL;
-        }
-    }
-
     /* a pattern list entry as pattern begin leaves it; returns its index */
     int add_pattern(int painttype)
     {
@@ -131,31 +50,6 @@ protected:
         cs.val.indexed.colormap = (pdf_colormap *) pal.data();
         cs.val.indexed.colormap_id = PDC_BAD_ID;
         return pdf_add_colorspace(p, &cs, pdc_false);
-    }
-
-    int raised(const std::function<void()> &body)
-    {
-        return pdc_try(p->pdc, body) ? pdc_get_errnum(p->pdc) : 0;
-    }
-
-    std::string errmsg()
-    {
-        const char *m = pdc_get_errmsg(p->pdc);
-        return m != NULL ? m : "";
-    }
-
-    std::string output()
-    {
-        pdc_off_t size = 0;
-        const char *buf = pdc_get_stream_contents(p->out, &size);
-        return buf != NULL ? std::string(buf, (size_t) size) : "";
-    }
-
-    std::string run(const Steps &steps)
-    {
-        int err = raised([&] { steps(p); });
-        EXPECT_EQ(err, 0) << errmsg();
-        return output();
     }
 
     pdf_cstate &level() { return ppt->cstate[ppt->sl]; }
@@ -465,8 +359,6 @@ TEST_F(Color, PatternHandlesCountFromOneWhenAsked)
 
 TEST_F(Color, DeviceSpacesFromTheStart)
 {
-    if (!owners_linked)
-        GTEST_SKIP() << "document code still links its list placeholders";
     ASSERT_EQ(p->colorspaces_number, 3);
     EXPECT_EQ(p->colorspaces_capacity, 16);
     const pdf_colorspacetype types[3] = {DeviceGray, DeviceRGB, DeviceCMYK};
@@ -622,8 +514,6 @@ TEST_F(Color, ListGrowsPastItsCapacity)
 
 TEST_F(Color, DocumentObjects)
 {
-    if (!owners_linked)
-        GTEST_SKIP() << "document code still links its list placeholders";
     add_pattern(2);
     run([](PDF *p) {
         setcolor(p, "fill", "rgb", 1, 0, 0);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing_fixture.h"
 #include "folvex.h"
 #include "p_color.h"
 #include "p_gstate.h"
@@ -23,75 +24,10 @@
 
 namespace {
 
-typedef std::function<void(PDF *)> Steps;
-
-/* A library context writing to memory, with a drawing state in page scope
- * (or whatever scope the test sets). */
-class Drawing : public ::testing::Test {
+/* the drawing state of the fixture, in page scope (or whatever scope the
+ * test sets) */
+class Drawing : public DrawingFixture {
 protected:
-    PDF *p = nullptr;
-    pdf_ppt *ppt = nullptr;
-
-    void SetUp() override
-    {
-        p = pdf__new(NULL, NULL, NULL, NULL, NULL);
-        ASSERT_NE(p, nullptr);
-        ppt = new pdf_ppt();
-        ASSERT_EQ(raised([&] {
-            pdc_outctl oc;
-            pdc_init_outctl(&oc);
-            pdc_init_output(p, p->out, 17, &oc);
-            pdf_init_colorspaces(p);
-            p->curr_ppt = ppt;
-            p->state_sp = 0;
-            p->state_stack[0] = pdf_state_page;
-            p->ydirection = 1.0;
-            ppt->sl = 0;
-            pdf_init_gstate(p);
-            pdf_init_cstate(p);
-        }), 0) << errmsg();
-        (void) output();    /* drop the file header */
-    }
-
-    void TearDown() override
-    {
-        (void) raised([&] {
-            pdf_cleanup_page_cstate(p, ppt);
-            pdf_cleanup_colorspaces(p);
-        });
-        p->curr_ppt = NULL;
-        delete ppt;
-        pdf__delete(p);
-    }
-
-    /* 0, or the number of the error raised by body */
-    int raised(const std::function<void()> &body)
-    {
-        return pdc_try(p->pdc, body) ? pdc_get_errnum(p->pdc) : 0;
-    }
-
-    std::string errmsg()
-    {
-        const char *m = pdc_get_errmsg(p->pdc);
-        return m != NULL ? m : "";
-    }
-
-    /* the bytes written since the last call */
-    std::string output()
-    {
-        pdc_off_t size = 0;
-        const char *buf = pdc_get_stream_contents(p->out, &size);
-        return buf != NULL ? std::string(buf, (size_t) size) : "";
-    }
-
-    /* runs the steps and returns what they wrote; fails on an error */
-    std::string run(const Steps &steps)
-    {
-        int err = raised([&] { steps(p); });
-        EXPECT_EQ(err, 0) << errmsg();
-        return output();
-    }
-
     pdf_gstate &gs() { return ppt->gstate[ppt->sl]; }
 };
 
@@ -601,7 +537,7 @@ TEST_F(Drawing, CtmMirror)
               "0 -0.5 0.5 0 -10 5 cm\n");
 }
 
-/* ---- the public functions ---------------------------------------------------- */
+/* ---- the public functions ----------------------------------------------- */
 
 namespace {
 
@@ -666,7 +602,8 @@ TEST_F(Drawing, PolydashTooLong)
         static const float dash[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
         PDF_setpolydash(p, dash, 9);
     }), 1124);
-    EXPECT_STREQ(PDF_get_errmsg(p), "Too many 'darray' parameters (maximum 8)");
+    EXPECT_STREQ(PDF_get_errmsg(p),
+                 "Too many 'darray' parameters (maximum 8)");
     EXPECT_EQ(output(), "");
 }
 
@@ -681,6 +618,8 @@ TEST_F(Drawing, PolydashWithoutArray)
  * the colour alone and still resets the line settings. */
 TEST_F(Drawing, ResetInsideUncolouredPattern)
 {
+    pdf_pattern *list = p->pattern;
+    int number = p->pattern_number;
     for (int painttype : {1, 2}) {
         SCOPED_TRACE(painttype);
         pdf_pattern pattern = {PDC_BAD_ID, painttype, pdc_false};
@@ -694,11 +633,12 @@ TEST_F(Drawing, ResetInsideUncolouredPattern)
         }), "3 w\n1 w\n");
 
         /* setting a colour there is still refused */
-        EXPECT_EQ(raised([&] { pdf__setcolor(p, "fill", "gray", 0.5, 0, 0, 0); }),
-                  painttype == 2 ? 2352 : 0);
+        EXPECT_EQ(raised([&] {
+            pdf__setcolor(p, "fill", "gray", 0.5, 0, 0, 0);
+        }), painttype == 2 ? 2352 : 0);
         (void) output();
 
-        p->pattern = NULL;
-        p->pattern_number = 0;
+        p->pattern = list;
+        p->pattern_number = number;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core_fixture.h"
 #include "pc_core.h"
 #include "pc_encoding.h"
 #include "pc_logging.h"
@@ -47,20 +48,8 @@ struct ConvResult {
     std::string bytes;      /* hex */
 };
 
-class UnicodeTest : public ::testing::Test {
+class UnicodeTest : public CoreFixture {
 protected:
-    pdc_core *pdc = nullptr;
-    void SetUp() override
-    {
-        pdc = pdc_new_core(nullptr, nullptr, nullptr, nullptr, nullptr,
-                           "Folvex", "7.0.5");
-        ASSERT_NE(pdc, nullptr);
-    }
-    void TearDown() override
-    {
-        if (pdc)
-            pdc_delete_core(pdc);
-    }
 
     pdc_encodingvector *vec(const char *name)
     {

@@ -207,6 +207,8 @@ TEST_F(Util, ByteHelpersOfTheConverter)
     char le[4];
     pdc_inflate_ascii("AB", 2, le, pdc_utf16le);
     EXPECT_EQ(memcmp(le, "A\x00" "B\x00", 4), 0);
+    pdc_inflate_ascii("AB", 2, le, pdc_utf16);       /* host order */
+    EXPECT_EQ(memcmp(le, "A\x00" "B\x00", 4), 0);
 
     const pdc_byte s[] = {0x12, 0x34, 0x56, 0x78};
     EXPECT_EQ(pdc_get_string_value(s, 2, 1), 0x56);
