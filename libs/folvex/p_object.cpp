@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "p_hyper.h"
 #include "p_intern.h"
 #include "p_font.h"
 #include "pc_output.h"
@@ -168,6 +169,8 @@ void pdf__delete(PDF *p)
     if (p->out != NULL && p->out->open)
         (void) pdc_try(pdc, [&] { pdc_close_output(p->out); });
     (void) pdc_try(pdc, [&] { pdf_cleanup_document(p); });
+    /* information entries may have been set before any document began */
+    (void) pdc_try(pdc, [&] { pdf_cleanup_info(p); });
     (void) pdc_try(pdc, [&] { pdf_cleanup_stringlists(p); });
     (void) pdc_try(pdc, [&] { pdf_cleanup_font_curroptions(p); });
     if (p->out != NULL) {

@@ -223,25 +223,6 @@ PDF_STUB void pdf_write_attachments(PDF *p)
     (void) p;
 }
 
-/* ---- document information -------------------------------------------------- */
-
-PDF_STUB void pdf_feed_digest_info(PDF *p)
-{
-    (void) p;
-}
-
-PDF_STUB pdc_id pdf_write_info(PDF *p, pdc_bool moddate)
-{
-    (void) p;
-    (void) moddate;
-    return PDC_BAD_ID;
-}
-
-PDF_STUB void pdf_cleanup_info(PDF *p)
-{
-    (void) p;
-}
-
 /* ---- bookmarks ----------------------------------------------------------------- */
 
 PDF_STUB void pdf_init_outlines(PDF *p)

@@ -430,7 +430,8 @@ static void pdf_put_converted(PDF *p, const char *text, int convflags,
 
     if (text == NULL)
         text = "";
-    newtext = pdf_convert_pdfstring(p, text, (int) std::strlen(text),
+    /* converted hypertext may be UTF-16BE with its zero bytes */
+    newtext = pdf_convert_pdfstring(p, text, (int) pdc_strlen(text),
                                     convflags, &len);
     if (newtext == text) {
         if (asfilename)
