@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "p_document.h"
 #include "p_hyper.h"
 #include "p_intern.h"
 #include "p_font.h"
@@ -171,6 +172,7 @@ void pdf__delete(PDF *p)
     (void) pdc_try(pdc, [&] { pdf_cleanup_document(p); });
     /* information entries may have been set before any document began */
     (void) pdc_try(pdc, [&] { pdf_cleanup_info(p); });
+    (void) pdc_try(pdc, [&] { pdf_cleanup_annot_params(p); });
     (void) pdc_try(pdc, [&] { pdf_cleanup_stringlists(p); });
     (void) pdc_try(pdc, [&] { pdf_cleanup_font_curroptions(p); });
     if (p->out != NULL) {

@@ -21,100 +21,6 @@
 
 #define PDF_STUB __attribute__((weak))
 
-/* ---- page bookkeeping ------------------------------------------------------ */
-
-/* the part of the page bookkeeping that document begin and end read */
-struct pdf_pages_s {
-    int last_page;              /* highest page number written */
-    int current_page;           /* open page, 0 when none */
-    pdc_id first_pnode_id;      /* first leaf node of the page tree */
-    char **groups;              /* page group names (owned) */
-    int n_groups;
-};
-
-PDF_STUB void pdf_init_pages(PDF *p, const char **groups, int n_groups)
-{
-    static const char fn[] = "pdf_init_pages";
-
-    /* a name given twice is refused before anything is allocated */
-    for (int i = 0; i < n_groups; i++)
-        for (int j = i + 1; j < n_groups; j++)
-            if (std::strcmp(groups[i], groups[j]) == 0) {
-                pdc_error(p->pdc, 2146, groups[i], 0, 0, 0);
-                return;
-            }
-
-    pdf_pages *dp = (pdf_pages *) pdc_calloc(p->pdc, sizeof(pdf_pages), fn);
-    if (dp == NULL)
-        return;
-    dp->first_pnode_id = PDC_BAD_ID;
-    p->doc_pages = dp;
-
-    if (n_groups > 0) {
-        dp->groups = (char **) pdc_calloc(p->pdc,
-                                          (size_t) n_groups * sizeof(char *),
-                                          fn);
-        for (int i = 0; i < n_groups; i++) {
-            dp->groups[i] = pdc_strdup(p->pdc, groups[i]);
-            dp->n_groups = i + 1;
-        }
-    }
-}
-
-PDF_STUB void pdf_init_pages2(PDF *p)
-{
-    if (p->doc_pages != NULL)
-        p->doc_pages->first_pnode_id = pdc_alloc_id(p->out);
-}
-
-PDF_STUB void pdf_cleanup_pages(PDF *p)
-{
-    pdf_pages *dp = p->doc_pages;
-
-    if (dp == NULL)
-        return;
-    if (dp->groups != NULL) {
-        for (int i = 0; i < dp->n_groups; i++)
-            pdc_free(p->pdc, dp->groups[i]);
-        pdc_free(p->pdc, dp->groups);
-    }
-    pdc_free(p->pdc, dp);
-    p->doc_pages = NULL;
-}
-
-PDF_STUB void pdf_check_suspended_pages(PDF *p)
-{
-    (void) p;
-}
-
-PDF_STUB int pdf_current_page(PDF *p)
-{
-    return p->doc_pages != NULL ? p->doc_pages->current_page : 0;
-}
-
-PDF_STUB int pdf_last_page(PDF *p)
-{
-    return p->doc_pages != NULL ? p->doc_pages->last_page : 0;
-}
-
-PDF_STUB pdc_id pdf_write_pages_tree(PDF *p)
-{
-    return p->doc_pages != NULL ? p->doc_pages->first_pnode_id : PDC_BAD_ID;
-}
-
-PDF_STUB void pdf_set_pagelabel(PDF *p, const char *optlist, int pageno)
-{
-    (void) p;
-    (void) optlist;
-    (void) pageno;
-}
-
-PDF_STUB pdc_id pdf_write_pagelabels(PDF *p)
-{
-    (void) p;
-    return PDC_BAD_ID;
-}
-
 /* ---- destinations ------------------------------------------------------------ */
 
 PDF_STUB pdf_dest *pdf_init_destination(PDF *p)
@@ -298,16 +204,6 @@ PDF_STUB void pdf_cleanup_xobjects(PDF *p)
 }
 
 /* ---- annotation defaults ---------------------------------------------------------- */
-
-PDF_STUB void pdf_init_annot_params(PDF *p)
-{
-    (void) p;
-}
-
-PDF_STUB void pdf_cleanup_annot_params(PDF *p)
-{
-    (void) p;
-}
 
 /* ---- colour spaces, patterns, shadings, extended graphics states --------- */
 

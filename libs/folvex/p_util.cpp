@@ -24,14 +24,6 @@ const pdc_keyconn pdf_textformat_keylist[] = {
     {NULL, 0}
 };
 
-/* the keywords of the option "errorpolicy" */
-static const pdc_keyconn pdf_errpol_keylist[] = {
-    {"legacy", errpol_legacy},
-    {"return", errpol_return},
-    {"exception", errpol_exception},
-    {NULL, 0}
-};
-
 /* a Unicode-capable binding that is not a test run allows only one form */
 static pdc_bool pdf_unicaplang_only(PDF *p)
 {

@@ -109,11 +109,8 @@ protected:
     }
     void TearDown() override
     {
-        if (p != NULL) {
-            p->state_sp = 0;
-            p->state_stack[0] = pdf_state_object;
+        if (p != NULL)
             PDF_delete(p);
-        }
     }
     PDF *p = NULL;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "folvex.h"
+#include "pdf_fixture.h"
 #include "p_document.h"
 #include "p_intern.h"
 #include "pc_core.h"
@@ -20,50 +21,14 @@
 
 namespace {
 
-/* a fresh library context, deleted at the end of the test */
-struct Context {
-    PDF *p;
-    Context() : p(pdf__new(NULL, NULL, NULL, NULL, NULL)) {}
-    ~Context()
-    {
-        if (p != NULL)
-            pdf__delete(p);
-    }
-    Context(const Context &) = delete;
-    Context &operator=(const Context &) = delete;
-};
 
-/* runs body in a core try frame: 0, or the number of the error raised */
-template <class F>
-int raised(PDF *p, F &&body)
-{
-    if (pdc_try(p->pdc, body))
-        return pdc_get_errnum(p->pdc);
-    return 0;
-}
 
-std::string errmsg(PDF *p)
-{
-    const char *m = pdc_get_errmsg(p->pdc);
-    return m != NULL ? m : "";
-}
 
 std::string scope(PDF *p)
 {
     return pdf_current_scope(p);
 }
 
-/* the bytes produced so far by an in-memory document */
-std::string fetch(PDF *p)
-{
-    long size = -1;
-    const char *buf = NULL;
-    int err = raised(p, [&] { buf = pdf__get_buffer(p, &size); });
-    EXPECT_EQ(err, 0) << errmsg(p);
-    if (buf == NULL || size <= 0)
-        return std::string();
-    return std::string(buf, (size_t) size);
-}
 
 int begin_memory(PDF *p, const char *optlist, int *result = NULL)
 {

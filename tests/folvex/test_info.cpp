@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "folvex.h"
+#include "pdf_fixture.h"
 #include "p_document.h"
 #include "p_hyper.h"
 #include "p_intern.h"
@@ -23,33 +24,8 @@
 
 namespace {
 
-/* a fresh library context, deleted at the end of the test */
-struct Context {
-    PDF *p;
-    Context() : p(pdf__new(NULL, NULL, NULL, NULL, NULL)) {}
-    ~Context()
-    {
-        if (p != NULL)
-            pdf__delete(p);     /* frees entries set outside a document */
-    }
-    Context(const Context &) = delete;
-    Context &operator=(const Context &) = delete;
-};
 
-/* runs body in a core try frame: 0, or the number of the error raised */
-template <class F>
-int raised(PDF *p, F &&body)
-{
-    if (pdc_try(p->pdc, body))
-        return pdc_get_errnum(p->pdc);
-    return 0;
-}
 
-std::string errmsg(PDF *p)
-{
-    const char *m = pdc_get_errmsg(p->pdc);
-    return m != NULL ? m : "";
-}
 
 int set_info(PDF *p, const char *key, const char *value, int len = 0)
 {
@@ -65,17 +41,6 @@ std::vector<std::pair<std::string, std::string>> entries(PDF *p)
     return v;
 }
 
-/* the bytes produced so far by an in-memory document */
-std::string fetch(PDF *p)
-{
-    long size = -1;
-    const char *buf = NULL;
-    int err = raised(p, [&] { buf = pdf__get_buffer(p, &size); });
-    EXPECT_EQ(err, 0) << errmsg(p);
-    if (buf == NULL || size <= 0)
-        return std::string();
-    return std::string(buf, (size_t) size);
-}
 
 /* begins an in-memory document and drops its header */
 void begin_memory(PDF *p)
