@@ -4,9 +4,9 @@
  * ends the current context (the core then stays in its error state) and
  * starts a fresh one for the rest of the program.
  *
- * The calls draw on a page of a document written to memory.  While pages
- * cannot yet be begun, the target builds the drawing state of a page by
- * hand on a context that writes to memory, as the unit tests do.
+ * The calls draw on a page of a document written to memory, or inside a
+ * tiling pattern (coloured or uncoloured) begun on that page: the first
+ * byte of each context chooses.
  *
  * Checked on every context: the content operators are plain text without
  * exponents, NaN or infinities; a finished document ends with "%%EOF". */
@@ -219,10 +219,9 @@ bool run_calls(PDF *p, reader &r, int &budget)
     return false;
 }
 
-bool page_can_begin = false;    /* set once at start-up */
-
-/* a page of a document written to memory; NULL when that fails */
-PDF *begin_real_page()
+/* a page of a document written to memory, with a pattern of the given
+ * paint type begun on it (0: none); NULL when that fails */
+PDF *begin_real_page(int painttype)
 {
     PDF *p = PDF_new();
     if (p == NULL)
@@ -232,7 +231,12 @@ PDF *begin_real_page()
         PDF_begin_document(p, "", 0, "");
         PDF_set_value(p, "compress", 0);
         PDF_begin_page_ext(p, 595, 842, "");
-        ok = PDF_GET_STATE(p) == pdf_state_page;
+        if (painttype != 0)
+            (void) PDF_begin_pattern(p, 20, 20, 20, 20, painttype);
+        ok = PDF_GET_STATE(p) ==
+             (painttype != 0 ? pdf_state_pattern : pdf_state_page);
+        pdc_off_t size = 0;                 /* drop header and objects */
+        (void) pdc_get_stream_contents(p->out, &size);
         pdf_exit_try(p);
     } else {
         (void) pdf_catch(p);
@@ -244,13 +248,16 @@ PDF *begin_real_page()
     return p;
 }
 
-/* closes the page and the document: whatever the program left open is
- * closed first; an error on the way is allowed, a broken file is not */
+/* closes the pattern, the page and the document: whatever the program left
+ * open is closed first; an error on the way is allowed, a broken file is
+ * not */
 void finish_real_page(PDF *p)
 {
     if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
         if (PDF_GET_STATE(p) == pdf_state_path)
             PDF_endpath(p);
+        if (PDF_GET_STATE(p) == pdf_state_pattern)
+            PDF_end_pattern(p);
         PDF_end_page_ext(p, "");
         PDF_end_document(p, "");
         long size = 0;
@@ -265,86 +272,7 @@ void finish_real_page(PDF *p)
     PDF_delete(p);
 }
 
-/* the drawing state of a page built by hand, writing to memory */
-struct manual_page {
-    PDF *p = nullptr;
-    pdf_ppt *ppt = nullptr;
-
-    bool begin()
-    {
-        p = pdf__new(NULL, NULL, NULL, NULL, NULL);
-        if (p == NULL)
-            return false;
-        ppt = new pdf_ppt();
-        bool thrown = pdc_try(p->pdc, [&] {
-            pdc_outctl oc;
-            pdc_init_outctl(&oc);
-            pdc_init_output(p, p->out, 17, &oc);
-            pdc_set_compresslevel(p->out, 0);
-            pdf_init_colorspaces(p);
-            pdf_init_pattern(p);
-            p->curr_ppt = ppt;
-            p->state_sp = 0;
-            p->state_stack[0] = pdf_state_page;
-            p->ydirection = 1.0;
-            ppt->sl = 0;
-            pdf_init_gstate(p);
-            pdf_init_cstate(p);
-        });
-        if (thrown)
-            return false;
-        pdc_off_t size = 0;
-        (void) pdc_get_stream_contents(p->out, &size);    /* the header */
-        return true;
-    }
-
-    void end()
-    {
-        if (p == NULL)
-            return;
-        if (ppt != NULL && p->curr_ppt == ppt) {
-            pdc_off_t size = 0;
-            const char *buf = pdc_get_stream_contents(p->out, &size);
-            if (buf != NULL)
-                check_content(buf, (size_t) size);
-            (void) pdc_try(p->pdc, [&] {
-                pdf_cleanup_page_cstate(p, ppt);
-                pdf_cleanup_colorspaces(p);
-                pdf_cleanup_pattern(p);
-            });
-        }
-        p->curr_ppt = NULL;
-        delete ppt;
-        ppt = nullptr;
-        pdf__delete(p);
-        p = nullptr;
-    }
-};
-
-/* a pattern entry, so that pattern colours can name handle 0 */
-void add_coloured_pattern(PDF *p)
-{
-    (void) pdc_try(p->pdc, [&] {
-        if (p->pattern_number == p->pattern_capacity)
-            pdf_grow_pattern(p);
-        pdf_pattern &pat = p->pattern[p->pattern_number];
-        pat.obj_id = pdc_alloc_id(p->out);
-        pat.painttype = 1;
-        pat.used_on_current_page = pdc_false;
-        p->pattern_number++;
-    });
-}
-
 } /* namespace */
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    PDF *p = begin_real_page();
-    page_can_begin = p != NULL;
-    if (p != NULL)
-        finish_real_page(p);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -353,24 +281,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (int contexts = 0; contexts < 8 && r.more() && budget > 0;
          contexts++) {
-        if (page_can_begin) {
-            PDF *p = begin_real_page();
-            if (p == NULL)
-                fail("page could not be begun");
-            bool clean = run_calls(p, r, budget);
-            if (clean)
-                finish_real_page(p);
-            else
-                PDF_delete(p);
+        int painttype = r.byte() % 3;   /* page, coloured, uncoloured */
+        PDF *p = begin_real_page(painttype);
+        if (p == NULL)
+            fail("page or pattern could not be begun");
+        if (run_calls(p, r, budget)) {
+            /* what the calls wrote: content operators only */
+            pdc_off_t written = 0;
+            const char *buf = pdc_get_stream_contents(p->out, &written);
+            if (buf != NULL)
+                check_content(buf, (size_t) written);
+            finish_real_page(p);
         } else {
-            manual_page mp;
-            if (!mp.begin()) {
-                mp.end();
-                return 0;
-            }
-            add_coloured_pattern(mp.p);
-            (void) run_calls(mp.p, r, budget);
-            mp.end();
+            PDF_delete(p);
         }
     }
     return 0;

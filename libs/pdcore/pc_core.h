@@ -9,12 +9,14 @@
 #ifndef PC_CORE_H
 #define PC_CORE_H
 
+#ifndef FOLVEX_INTERNAL
+#error "pc_core.h is internal to the Folvex library: clients include folvex.h"
+#endif
+
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-#define PDC_INTERNAL_INCLUDE 1
 
 /* ---- basic scalar types ---------------------------------------------- */
 typedef int pdc_bool;

@@ -2,6 +2,10 @@
 #ifndef PC_MD5_H
 #define PC_MD5_H
 
+#ifndef FOLVEX_INTERNAL
+#error "pc_md5.h is internal to the Folvex library: clients include folvex.h"
+#endif
+
 #include <cstdint>
 
 typedef uint32_t MD5_UINT4;

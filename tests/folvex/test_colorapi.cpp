@@ -282,10 +282,7 @@ TEST(ColorApiDocument, SetcolorBetweenPages)
         err = pdf_catch(p) ? PDF_get_errnum(p) : -1;
     }
     ASSERT_EQ(err, 0) << PDF_get_errmsg(p);
-    if (p->curr_ppt == NULL) {
-        PDF_delete(p);
-        GTEST_SKIP() << "document begin sets up no drawing state yet";
-    }
+    ASSERT_NE(p->curr_ppt, nullptr);    /* the document's drawing state */
     EXPECT_EQ(client_call(p, [](PDF *p) {
         PDF_setcolor(p, "fill", "gray", 0.5, 0, 0, 0);
     }), 0) << PDF_get_errmsg(p);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_tools.h"
+
 #include "folvex.h"
 #include "p_intern.h"
 #include "p_page.h"
@@ -34,30 +36,7 @@ int client_call(PDF *p, client_fn body)
     return pdf_catch(p) ? PDF_get_errnum(p) : -1;
 }
 
-std::string slurp(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
-/* output and exit status of a shell command */
-int run(const std::string &cmd, std::string *output)
-{
-    std::string all;
-    FILE *f = popen((cmd + " 2>&1").c_str(), "r");
-    if (f == NULL)
-        return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        all.append(buf, n);
-    int st = pclose(f);
-    if (output != NULL)
-        *output = all;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 size_t count_of(const std::string &hay, const std::string &needle)
 {
@@ -204,20 +183,6 @@ TEST_F(Pages, SizesBoxesRotationAndUnitsReachTheFile)
 
 /* ---- rendering: bottom-up and top-down pages ---------------------------------- */
 
-/* the RGB pixel at x, y (from the top) of a rendered page */
-void pixel(const std::string &ppm, int x, int y, int rgb[3])
-{
-    int w = 0, h = 0, maxv = 0, off = 0;
-    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &off),
-              3);
-    off++; /* the single blank after the header */
-    ASSERT_LT(x, w);
-    ASSERT_LT(y, h);
-    const unsigned char *d =
-        (const unsigned char *) ppm.data() + off + 3 * (y * w + x);
-    for (int i = 0; i < 3; i++)
-        rgb[i] = d[i];
-}
 
 TEST_F(Pages, FilledRectangleRendersWhereItWasDrawn)
 {

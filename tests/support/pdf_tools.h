@@ -1,0 +1,56 @@
+/* Reading what a test wrote: whole files, external checkers (qpdf, poppler)
+ * and pixels of rendered pages. */
+#ifndef FOLVEX_TEST_PDF_TOOLS_H
+#define FOLVEX_TEST_PDF_TOOLS_H
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+/* the whole content of a file ("" when it cannot be read) */
+inline std::string slurp(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/* output (standard output and error) and exit status of a shell command */
+inline int run(const std::string &cmd, std::string *output)
+{
+    std::string all;
+    FILE *f = popen((cmd + " 2>&1").c_str(), "r");
+    if (f == NULL)
+        return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        all.append(buf, n);
+    int st = pclose(f);
+    if (output != NULL)
+        *output = all;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+/* the RGB pixel at x, y (from the top) of a page rendered as binary PPM */
+inline void pixel(const std::string &ppm, int x, int y, int rgb[3])
+{
+    int w = 0, h = 0, maxv = 0, off = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &off),
+              3);
+    off++; /* the single blank after the header */
+    ASSERT_LT(x, w);
+    ASSERT_LT(y, h);
+    const unsigned char *d =
+        (const unsigned char *) ppm.data() + off + 3 * (y * w + x);
+    for (int i = 0; i < 3; i++)
+        rgb[i] = d[i];
+}
+
+#endif
