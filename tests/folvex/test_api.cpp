@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_tools.h"
+
 #include "folvex.h"
 #include "p_intern.h"
 #include "pc_logging.h"
@@ -41,13 +43,6 @@ std::string tmpfile_name(const char *tag)
            std::to_string(getpid());
 }
 
-std::string slurp(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 /* ---- memory procedures that count and can fail ------------------------ */
 

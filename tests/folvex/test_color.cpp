@@ -25,17 +25,6 @@ namespace {
 
 class Color : public DrawingFixture {
 protected:
-    /* a pattern list entry as pattern begin leaves it; returns its index */
-    int add_pattern(int painttype)
-    {
-        if (p->pattern_number == p->pattern_capacity)
-            pdf_grow_pattern(p);
-        pdf_pattern &pat = p->pattern[p->pattern_number];
-        pat.obj_id = pdc_alloc_id(p->out);
-        pat.painttype = painttype;
-        pat.used_on_current_page = pdc_false;
-        return p->pattern_number++;
-    }
 
     /* an Indexed space over DeviceRGB as an image reader adds it */
     int add_indexed(int entries)

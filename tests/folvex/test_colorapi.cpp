@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_fixture.h"
+#include "pdf_tools.h"
+
 #include "drawing_fixture.h"
 #include "folvex.h"
 #include "p_color.h"
@@ -22,41 +25,10 @@
 
 namespace {
 
-typedef void (*client_fn)(PDF *);
 
-/* Runs body inside a client try level: 0, or the error number caught.
- * body is a plain function: the jump back must skip no destructors. */
-int client_call(PDF *p, client_fn body)
-{
-    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-        body(p);
-        pdf_exit_try(p);
-        return 0;
-    }
-    return pdf_catch(p) ? PDF_get_errnum(p) : -1;
-}
-
-std::string slurp(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class ColorApi : public DrawingFixture {
 protected:
-    /* a pattern list entry as pattern begin leaves it */
-    int add_pattern(int painttype)
-    {
-        if (p->pattern_number == p->pattern_capacity)
-            pdf_grow_pattern(p);
-        pdf_pattern &pat = p->pattern[p->pattern_number];
-        pat.obj_id = pdc_alloc_id(p->out);
-        pat.painttype = painttype;
-        pat.used_on_current_page = pdc_false;
-        return p->pattern_number++;
-    }
 
     pdf_cstate &level() { return ppt->cstate[ppt->sl]; }
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_fixture.h"
+
 #include <cmath>
 #include <csetjmp>
 #include <functional>
@@ -538,21 +540,6 @@ TEST_F(Drawing, CtmMirror)
 }
 
 /* ---- the public functions ----------------------------------------------- */
-
-namespace {
-
-/* runs body inside a client try level: 0, or the error number caught */
-int client_call(PDF *p, void (*body)(PDF *))
-{
-    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-        body(p);
-        pdf_exit_try(p);
-        return 0;
-    }
-    return pdf_catch(p) ? PDF_get_errnum(p) : -1;
-}
-
-} // namespace
 
 TEST_F(Drawing, PublicFunctions)
 {

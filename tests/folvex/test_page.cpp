@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_fixture.h"
+
 #include "pdf_tools.h"
 
 #include "folvex.h"
@@ -22,19 +24,6 @@
 
 namespace {
 
-typedef void (*client_fn)(PDF *);
-
-/* Runs body inside a client try level: 0, or the error number caught.
- * body is a plain function: the jump back must skip no destructors. */
-int client_call(PDF *p, client_fn body)
-{
-    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-        body(p);
-        pdf_exit_try(p);
-        return 0;
-    }
-    return pdf_catch(p) ? PDF_get_errnum(p) : -1;
-}
 
 
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_tools.h"
+
 #include "pdf_fixture.h"
 
 #include <cctype>
@@ -259,13 +261,6 @@ std::string tmpname(const char *tag)
            std::to_string(getpid());
 }
 
-std::string slurp(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 /* begins an in-memory document, then makes `state` current */
 void enter(PDF *p, int state)

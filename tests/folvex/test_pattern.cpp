@@ -213,10 +213,8 @@ TEST_F(GstateTest, SuspendMovesFlagsToTheListAndResumeRestoresThem)
 /* ---- patterns ---------------------------------------------------------------- */
 
 /* an uncompressed document in memory with an open page */
-class PatternTest : public ::testing::Test {
+class PatternTest : public OutputFixture {
 protected:
-    PDF *p = nullptr;
-
     void SetUp() override
     {
         p = pdf__new(NULL, NULL, NULL, NULL, NULL);
@@ -230,27 +228,10 @@ protected:
     }
     void TearDown() override { pdf__delete(p); }
 
-    int raised(const std::function<void()> &body)
-    {
-        return pdc_try(p->pdc, body) ? pdc_get_errnum(p->pdc) : 0;
-    }
-    std::string errmsg()
-    {
-        const char *m = pdc_get_errmsg(p->pdc);
-        return m != NULL ? m : "";
-    }
-    /* the bytes written since the last call */
-    std::string output()
-    {
-        pdc_off_t size = 0;
-        const char *buf = pdc_get_stream_contents(p->out, &size);
-        return buf != NULL ? std::string(buf, (size_t) size) : "";
-    }
+    /* runs body and returns what it wrote; fails on an error */
     std::string run(const std::function<void()> &body)
     {
-        int err = raised(body);
-        EXPECT_EQ(err, 0) << errmsg();
-        return output();
+        return OutputFixture::run([&](PDF *) { body(); });
     }
 
     int begin(double w, double h, double xs, double ys, int pt)

@@ -17,9 +17,43 @@
 
 typedef std::function<void(PDF *)> Steps;
 
-class DrawingFixture : public ::testing::Test {
+/* a library context; the helpers read what it wrote to memory */
+class OutputFixture : public ::testing::Test {
 protected:
     PDF *p = nullptr;
+
+    /* 0, or the number of the error raised by body */
+    int raised(const std::function<void()> &body)
+    {
+        return pdc_try(p->pdc, body) ? pdc_get_errnum(p->pdc) : 0;
+    }
+
+    std::string errmsg()
+    {
+        const char *m = pdc_get_errmsg(p->pdc);
+        return m != NULL ? m : "";
+    }
+
+    /* the bytes written since the last call */
+    std::string output()
+    {
+        pdc_off_t size = 0;
+        const char *buf = pdc_get_stream_contents(p->out, &size);
+        return buf != NULL ? std::string(buf, (size_t) size) : "";
+    }
+
+    /* runs the steps and returns what they wrote; fails on an error */
+    std::string run(const Steps &steps)
+    {
+        int err = raised([&] { steps(p); });
+        EXPECT_EQ(err, 0) << errmsg();
+        return output();
+    }
+};
+
+/* the context with a drawing state of its own in page scope */
+class DrawingFixture : public OutputFixture {
+protected:
     pdf_ppt *ppt = nullptr;
 
     void SetUp() override
@@ -57,32 +91,16 @@ protected:
         pdf__delete(p);
     }
 
-    /* 0, or the number of the error raised by body */
-    int raised(const std::function<void()> &body)
+    /* a pattern list entry as pattern begin leaves it; returns its index */
+    int add_pattern(int painttype)
     {
-        return pdc_try(p->pdc, body) ? pdc_get_errnum(p->pdc) : 0;
-    }
-
-    std::string errmsg()
-    {
-        const char *m = pdc_get_errmsg(p->pdc);
-        return m != NULL ? m : "";
-    }
-
-    /* the bytes written since the last call */
-    std::string output()
-    {
-        pdc_off_t size = 0;
-        const char *buf = pdc_get_stream_contents(p->out, &size);
-        return buf != NULL ? std::string(buf, (size_t) size) : "";
-    }
-
-    /* runs the steps and returns what they wrote; fails on an error */
-    std::string run(const Steps &steps)
-    {
-        int err = raised([&] { steps(p); });
-        EXPECT_EQ(err, 0) << errmsg();
-        return output();
+        if (p->pattern_number == p->pattern_capacity)
+            pdf_grow_pattern(p);
+        pdf_pattern &pat = p->pattern[p->pattern_number];
+        pat.obj_id = pdc_alloc_id(p->out);
+        pat.painttype = painttype;
+        pat.used_on_current_page = pdc_false;
+        return p->pattern_number++;
     }
 };
 

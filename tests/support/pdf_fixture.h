@@ -3,10 +3,12 @@
 #ifndef FOLVEX_TEST_PDF_FIXTURE_H
 #define FOLVEX_TEST_PDF_FIXTURE_H
 
+#include <csetjmp>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "folvex.h"
 #include "p_document.h"
 #include "p_intern.h"
 #include "pc_core.h"
@@ -49,6 +51,20 @@ inline std::string fetch(PDF *p)
     if (buf == NULL || size <= 0)
         return std::string();
     return std::string(buf, (size_t) size);
+}
+
+typedef void (*client_fn)(PDF *);
+
+/* Runs body inside a client try level: 0, or the error number caught.
+ * body is a plain function: the jump back must skip no destructors. */
+inline int client_call(PDF *p, client_fn body)
+{
+    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
+        body(p);
+        pdf_exit_try(p);
+        return 0;
+    }
+    return pdf_catch(p) ? PDF_get_errnum(p) : -1;
 }
 
 #endif
