@@ -313,7 +313,9 @@ void PDF_setpolydash(PDF *p, const float *darray, int length)
 
             pdc_check_number_limits(p->pdc, "darray", value, 0.0,
                                     PDC_FLOAT_MAX);
-            pos += (size_t) pdc_sprintf_fix(p->pdc, pdc_true, optlist + pos,
+            /* ordinary number format: the option parser checks the
+             * value, the dash operator writes it as a PDF number */
+            pos += (size_t) pdc_sprintf_fix(p->pdc, pdc_false, optlist + pos,
                                             sizeof optlist - pos, "%f ",
                                             value);
         }

@@ -199,30 +199,38 @@ void pdf_short_arc(PDF *p, pdc_scalar x, pdc_scalar y, pdc_scalar r,
                  x + r * cb, y + r * sb);
 }
 
-/* Brings an angle of any size close to zero, keeping its position on the
- * circle, so that the turn-adding loops below stay short. */
-static pdc_scalar pdf_reduce_angle(pdc_scalar angle)
+/* The sweep of an arc from alpha to beta in the direction given, in
+ * degrees from 0 up: a negative difference goes round once more, as often
+ * as needed.  A sweep of more than two turns keeps one turn and its rest,
+ * so that huge angles cost a few curves and still end where they should. */
+static pdc_scalar pdf_arc_sweep(pdc_scalar from, pdc_scalar to)
 {
-    return std::fmod(angle, 360.0);
+    pdc_scalar sweep = to - from;
+
+    if (sweep < 0) {
+        sweep = std::fmod(sweep, 360.0);
+        if (sweep < 0)
+            sweep += 360;
+    } else if (sweep > 720) {
+        sweep = 360 + std::fmod(sweep, 360.0);
+    }
+    return sweep;
 }
 
 void pdf_orient_arc(PDF *p, pdc_scalar x, pdc_scalar y, pdc_scalar r,
                     pdc_scalar alpha, pdc_scalar beta, pdc_scalar orient)
 {
     pdf_gstate *gs = pdf_curr_gstate(p);
-    pdc_scalar sweep;
 
-    /* Angles are brought into one turn first, so that no loop below runs
-     * long for huge angles; a sweep of a full turn or more draws the full
-     * circle once. */
+    /* the start within one turn, the end at the same sweep from it */
     if (orient > 0) {
-        sweep = beta - alpha;
-        alpha = pdf_reduce_angle(alpha);
-        beta = sweep >= 360 ? alpha + 360 : pdf_reduce_angle(beta);
+        pdc_scalar sweep = pdf_arc_sweep(alpha, beta);
+        alpha = std::fmod(alpha, 360.0);
+        beta = alpha + sweep;
     } else {
-        sweep = alpha - beta;
-        alpha = pdf_reduce_angle(alpha);
-        beta = sweep >= 360 ? alpha - 360 : pdf_reduce_angle(beta);
+        pdc_scalar sweep = pdf_arc_sweep(beta, alpha);
+        alpha = std::fmod(alpha, 360.0);
+        beta = alpha - sweep;
     }
 
     {

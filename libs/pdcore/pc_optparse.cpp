@@ -812,13 +812,13 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
                 (def->flags &
                  (pdc_optflag_yieldprev1 | pdc_optflag_yieldprev2))) {
                 int nprev = (def->flags & pdc_optflag_yieldprev2) ? 2 : 1;
+                /* each given earlier row dominates: one warning each */
                 for (int d = 1; d <= nprev; d++) {
                     if (j - d >= 0 && resopt[j - d].num > 0) {
                         pdc_delete_optvalue(pdc, rec);
                         if (verbose)
                             pdc_warning(pdc, 1436, def->name,
                                         defopt[j - d].name, NULL, NULL);
-                        break;
                     }
                 }
             }

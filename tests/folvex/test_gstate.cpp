@@ -364,8 +364,10 @@ TEST_F(Drawing, ArcPieces)
         {false, 0, 360, 4},   {false, 45, 45, 0},  {false, 0, 100, 2},
         {false, 360, 0, 0},   {true, 0, 360, 0},   {true, 0, 90, 3},
         {true, 90, 0, 1},     {false, 350, 10, 1}, {false, -90, 90, 2},
-        {false, 0, 720, 4},   {false, 0, 1e18, 4}, {true, 1e18, -1e18, 4},
-        {false, 1e17, 1e17 + 1e3, 4}, {true, -1e15, 0, 1},
+        {false, 0, 720, 8},   {false, 0, 450, 5},  {true, 450, 0, 5},
+        /* beyond two turns: one turn and the rest (1e18 = 280 mod 360) */
+        {false, 0, 1e18, 8},  {true, 1e18, -1e18, 7},
+        {false, 1e17, 1e17 + 1e3, 8}, {true, -1e15, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << (c.clockwise ? "arcn " : "arc ")
@@ -387,6 +389,22 @@ TEST_F(Drawing, ArcPieces)
         EXPECT_EQ(curves, c.curves) << s;
         EXPECT_EQ(moves, 1) << s;
     }
+}
+
+/* a sweep of more than a turn ends where it should, not back at its start */
+TEST_F(Drawing, LongArcsEndAtTheirEndAngle)
+{
+    std::string s = run([](PDF *p) {
+        pdf__arc(p, 0, 0, 10, 0, 450);
+        pdf__endpath(p);
+    });
+    EXPECT_NE(s.find(" 0 10 c\nn\n"), std::string::npos) << s;
+    s = run([](PDF *p) {
+        pdf__arc(p, 0, 0, 10, 0, 1e18);     /* ends at 280 degrees */
+        pdf__lineto(p, 0, 0);
+        pdf__endpath(p);
+    });
+    EXPECT_NE(s.find(" 1.7365 -9.8481 c\n0 0 l\n"), std::string::npos) << s;
 }
 
 TEST_F(Drawing, ArcPieceEndsOnTheCircle)
@@ -592,6 +610,17 @@ TEST_F(Drawing, PolydashTooLong)
     EXPECT_STREQ(PDF_get_errmsg(p),
                  "Too many 'darray' parameters (maximum 8)");
     EXPECT_EQ(output(), "");
+}
+
+/* the values reach the option list in the ordinary number format, so a
+ * tiny value passes the option check instead of being cut to 0 first */
+TEST_F(Drawing, PolydashValuesKeepTheirPrecision)
+{
+    EXPECT_EQ(client_call(p, [](PDF *p) {
+        static const float dash[] = {1e-5f, 2};
+        PDF_setpolydash(p, dash, 2);
+    }), 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(output(), "[0 2 ]0 d\n");
 }
 
 TEST_F(Drawing, PolydashWithoutArray)
