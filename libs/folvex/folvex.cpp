@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "p_intern.h"
+#include "p_params.h"
 #include "pc_logging.h"
 #include "pc_resource.h"
 
@@ -283,14 +284,6 @@ void pdf_throw(PDF *p, const char *parm1, const char *parm2,
 
 /* ---- parameters: the version answers ------------------------------------------ */
 
-/* The parameter workers belong to the parameter code; until it is linked
- * in, keys other than the version answers are reported as unknown. */
-extern const char *pdf__get_parameter(PDF *p, const char *key,
-                                      double modifier)
-    __attribute__((weak));
-extern double pdf__get_value(PDF *p, const char *key, double modifier)
-    __attribute__((weak));
-
 const char *PDF_get_parameter(PDF *p, const char *key, double modifier)
 {
     static const char fn[] = "PDF_get_parameter";
@@ -303,10 +296,6 @@ const char *PDF_get_parameter(PDF *p, const char *key, double modifier)
     return pdf_api<const char *>(p, fn, pdf_state_all, exit_plain,
             "[\"%T\"]\n", true, "",
             [&]() -> const char * {
-                if (pdf__get_parameter == NULL) {
-                    pdc_error(p->pdc, 1202, key, NULL, NULL, NULL);
-                    return "";
-                }
                 return pdf__get_parameter(p, key, modifier);
             },
             "(p_%p, \"%s\", %f)\n", (void *) p, key, modifier);
@@ -327,13 +316,7 @@ double PDF_get_value(PDF *p, const char *key, double modifier)
 
     return pdf_api<double>(p, fn, pdf_state_all, exit_plain, "[%f]\n", true,
             -1.0,
-            [&]() -> double {
-                if (pdf__get_value == NULL) {
-                    pdc_error(p->pdc, 1202, key, NULL, NULL, NULL);
-                    return -1.0;
-                }
-                return pdf__get_value(p, key, modifier);
-            },
+            [&]() -> double { return pdf__get_value(p, key, modifier); },
             "(p_%p, \"%s\", %f)\n", (void *) p, key, modifier);
 }
 

@@ -200,6 +200,23 @@ struct PDF_s {
     char debug[256];
 };
 
+/* ---- least bodies ----------------------------------------------------------- */
+
+/* The one mark of a least body: a function whose part of the library is
+ * not built yet.  PDF_UNBUILT(p, unbuilt_fails) raises 1926 with the file
+ * and line, for a body whose caller depends on its result;
+ * PDF_UNBUILT(p, unbuilt_noop) marks a body for which doing nothing is
+ * correct until its part arrives.  tools/list-unbuilt.sh lists the marks;
+ * each goes with its body when the part is built. */
+enum pdf_unbuilt_kind { unbuilt_noop, unbuilt_fails };
+inline void pdf_unbuilt(PDF *p, pdf_unbuilt_kind kind, const char *file,
+                        int line)
+{
+    if (kind == unbuilt_fails && p != NULL)
+        pdc_assert_fail(p->pdc, file, line);
+}
+#define PDF_UNBUILT(p, kind) pdf_unbuilt((p), (kind), __FILE__, __LINE__)
+
 /* ---- scope masks of the interface functions ------------------------------ */
 #define pdf_state_all 0x3FF        /* every scope */
 #define pdf_state_content 0x09C    /* page, pattern, template, glyph */

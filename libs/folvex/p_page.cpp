@@ -26,8 +26,6 @@
 #include "pc_output.h"
 #include "pc_util.h"
 
-#define PDF_WEAK __attribute__((weak))
-
 const pdc_rectangle pdf_null_rect = {0, 0, 0, 0};
 
 /* ---- keyword tables ------------------------------------------------------------ */
@@ -197,80 +195,6 @@ static const pdc_defopt pdf_transgroup_options[] = {
     {"K", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     PDC_OPT_TERMINATE
 };
-
-/* ---- page resources of owners that may not be in the tree ----------------- */
-
-PDF_WEAK void pdf_get_page_fonts(PDF *p, pdf_reslist *rl)
-{
-    (void) p;
-    (void) rl;
-}
-
-PDF_WEAK void pdf_get_page_extgstates(PDF *p, pdf_reslist *rl)
-{
-    (void) p;
-    (void) rl;
-}
-
-PDF_WEAK void pdf_mark_page_extgstate(PDF *p, int n)
-{
-    (void) p;
-    (void) n;
-}
-
-PDF_WEAK void pdf_write_page_extgstates(PDF *p)
-{
-    (void) p;
-}
-
-PDF_WEAK void pdf_get_page_shadings(PDF *p, pdf_reslist *rl)
-{
-    (void) p;
-    (void) rl;
-}
-
-PDF_WEAK void pdf_mark_page_shading(PDF *p, int n)
-{
-    (void) p;
-    (void) n;
-}
-
-PDF_WEAK void pdf_write_page_shadings(PDF *p)
-{
-    (void) p;
-}
-
-PDF_WEAK void pdf_get_page_xobjects(PDF *p, pdf_reslist *rl)
-{
-    (void) p;
-    (void) rl;
-}
-
-PDF_WEAK void pdf_mark_page_xobject(PDF *p, int n)
-{
-    (void) p;
-    (void) n;
-}
-
-PDF_WEAK void pdf_write_xobjects(PDF *p)
-{
-    (void) p;
-}
-
-PDF_WEAK pdc_id pdf_write_annots_root(PDF *p, pdc_vtr *annots,
-                                      pdf_widget *widgetlist)
-{
-    (void) p;
-    (void) widgetlist;
-    (void) annots;
-    return PDC_BAD_ID;
-}
-
-PDF_WEAK void pdf_write_page_annots(PDF *p, pdc_vtr *annots)
-{
-    (void) p;
-    (void) annots;
-}
 
 /* ---- page slots -------------------------------------------------------------------- */
 
