@@ -15,6 +15,7 @@
 
 #include "p_intern.h"
 #include "p_params.h"
+#include "p_version.h"
 #include "pc_logging.h"
 #include "pc_resource.h"
 
@@ -137,8 +138,16 @@ void PDF_delete(PDF *p)
 {
     static const char fn[] = "PDF_delete";
 
-    if (pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p))
-        pdf__delete(p);
+    if (!pdf__check_context(p))
+        return;
+
+    /* The context goes whatever happens on the way: a failing trace line
+     * does not keep it alive, and nothing is handed to a try level of the
+     * client, whose levels go with it. */
+    (void) pdf_trap(p, [&] {
+        (void) pdf_enter_api_simple(p, fn, "(p_%p)\n", (void *) p);
+    });
+    (void) pdf_trap(p, [&] { pdf__delete(p); });
 }
 
 int PDF_check_context(PDF *p)
@@ -158,12 +167,12 @@ void PDF_shutdown(void)
 
 int PDF_get_majorversion(void)
 {
-    return 7;
+    return PDF_VERSION_MAJOR;
 }
 
 int PDF_get_minorversion(void)
 {
-    return 0;
+    return PDF_VERSION_MINOR;
 }
 
 /* ---- the last error -------------------------------------------------------- */
@@ -289,7 +298,7 @@ const char *PDF_get_parameter(PDF *p, const char *key, double modifier)
     static const char fn[] = "PDF_get_parameter";
 
     if (key != NULL && pdc_stricmp(key, "version") == 0)
-        return "7.0.5";
+        return PDF_VERSION_STRING;
     if (key != NULL && pdc_stricmp(key, "qxi") == 0)
         return "false";
 
@@ -307,11 +316,11 @@ double PDF_get_value(PDF *p, const char *key, double modifier)
 
     if (key != NULL) {
         if (pdc_stricmp(key, "major") == 0)
-            return 7;
+            return PDF_VERSION_MAJOR;
         if (pdc_stricmp(key, "minor") == 0)
-            return 0;
+            return PDF_VERSION_MINOR;
         if (pdc_stricmp(key, "revision") == 0)
-            return 5;
+            return PDF_VERSION_REVISION;
     }
 
     return pdf_api<double>(p, fn, pdf_state_all, exit_plain, "[%f]\n", true,
@@ -460,7 +469,7 @@ const char *pdf_convert_api(PDF *p, const char *fn, int *size, bool needsize,
 
     va_list args;
     va_start(args, fmt);
-    bool thrown = pdf_trap([&] {
+    bool thrown = pdf_trap(p, [&] {
         pdc_logg_cond(p->pdc, 1, trc_api, "/* ");
         if (pdf_enter_api_v(p, fn, pdf_state_all, fmt, args))
             result = worker();

@@ -13,14 +13,15 @@
 namespace {
 
 /* PDF_setcolor everywhere colour may be set, document scope included */
-const int mask_setcolor = 0x09E;
+const int mask_setcolor = pdf_state_document | pdf_state_content;
 
 /* PDF_setcolor in the glyph of a Type 3 font that is not colorized: the
  * glyph bit is left out, so the entry refuses the call in "glyph" scope */
-const int mask_setcolor_uncolorized_glyph = 0x01C;
+const int mask_setcolor_uncolorized_glyph =
+    pdf_state_page | pdf_state_pattern | pdf_state_template;
 
 /* the deprecated setters: content scopes only */
-const int mask_legacy = 0x09C;
+const int mask_legacy = pdf_state_content;
 
 /* the major version since which the gray and RGB setters are deprecated */
 const int legacy_since = 5;

@@ -27,9 +27,9 @@ const char fmt_p_5f[] = "(p_%p, %f, %f, %f, %f, %f)\n";
 const char fmt_p_6f[] = "(p_%p, %f, %f, %f, %f, %f, %f)\n";
 
 /* scopes of path construction that may open a path, and of the rest */
-const int mask_begin = 0x0BC;
-const int mask_path = 0x020;
-const int mask_gstate = 0x09C;
+const int mask_begin = pdf_state_content | pdf_state_path;
+const int mask_path = pdf_state_path;
+const int mask_gstate = pdf_state_content;
 
 /* most values of a dash array given by PDF_setpolydash */
 const int max_polydash = 8;
@@ -280,7 +280,7 @@ void PDF_setpolydash(PDF *p, const float *darray, int length)
     if (!pdf__check_context(p))
         return;
 
-    bool thrown = pdf_trap([&] {
+    bool thrown = pdf_trap(p, [&] {
         if (darray == NULL) {
             pdc_error(p->pdc, 1100, "darray", NULL, NULL, NULL);
             return;

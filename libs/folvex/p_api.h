@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdlib>
+#include <new>
 #include <type_traits>
 
 #include "p_intern.h"
@@ -14,13 +15,22 @@
 /* ---- the exception trap ------------------------------------------------------ */
 
 
-/* Runs body; true when a library exception left it. */
+/* Runs body; true when an exception left it.  Nothing thrown gets past:
+ * an exception other than the library's own (std::bad_alloc from a
+ * container, say) becomes its numbered error in the core's error state,
+ * exactly as pdc_error() would have left it. */
 template <class F>
-inline bool pdf_trap(F &&body)
+inline bool pdf_trap(PDF *p, F &&body)
 {
     try {
         body();
     } catch (const pdc_exception &) {
+        return true;
+    } catch (const std::bad_alloc &) {
+        pdc_error_foreign(p->pdc, pdc_true, __FILE__, __LINE__);
+        return true;
+    } catch (...) {
+        pdc_error_foreign(p->pdc, pdc_false, __FILE__, __LINE__);
         return true;
     }
     return false;
@@ -28,14 +38,14 @@ inline bool pdf_trap(F &&body)
 
 /* Hands a trapped exception to the client's innermost try level.  Called
  * from the wrapper's own frame, after the trap has returned. */
-[[noreturn]] inline void pdf_jump_to_client(PDF *p)
+[[noreturn]] static inline void pdf_jump_to_client(PDF *p)
 {
     pdc_jmpbuf *jb = pdc_current_jbuf(p->pdc);
 
     if (jb == NULL) {
         /* no level left to receive it (a try level could not be opened):
          * the rethrow reaches the error handler, which ends the process */
-        (void) pdf_trap([&] { pdc_rethrow(p->pdc); });
+        (void) pdf_trap(p, [&] { pdc_rethrow(p->pdc); });
         std::exit(99);
     }
     std::longjmp(jb->jbuf, 1);
@@ -62,7 +72,7 @@ R pdf_api(PDF *p, const char *fn, int mask, pdf_exit_kind kind,
     va_list args;
     va_start(args, fmt);
 
-    bool thrown = pdf_trap([&] {
+    bool thrown = pdf_trap(p, [&] {
         if (pdf_enter_api_v(p, fn, mask, fmt, args)) {
             if constexpr (std::is_void_v<decltype(worker())>) {
                 worker();
@@ -98,7 +108,7 @@ R pdf_api(PDF *p, const char *fn, int mask, pdf_exit_kind kind,
 template <class F>
 inline void pdf_api_simple(PDF *p, F &&body)
 {
-    if (pdf_trap(body))
+    if (pdf_trap(p, body))
         pdf_jump_to_client(p);
 }
 

@@ -14,6 +14,7 @@
 
 #include "p_color.h"
 #include "p_gstate.h"
+#include "p_page.h"
 #include "p_util.h"
 #include "pc_logging.h"
 #include "pc_optparse.h"
@@ -780,47 +781,51 @@ void pdf_write_doc_colorspaces(PDF *p)
     }
 }
 
+/* ---- the colour spaces as page resources ------------------------------------ */
+
+namespace {
+
+int colorspace_count(PDF *p)
+{
+    return p->colorspaces != NULL ? p->colorspaces_number : 0;
+}
+
+pdc_bool colorspace_used(PDF *p, int n)
+{
+    return p->colorspaces[n].used_on_current_page;
+}
+
+void colorspace_set_used(PDF *p, int n, pdc_bool used)
+{
+    p->colorspaces[n].used_on_current_page = used;
+}
+
+/* the device spaces have no object and are never listed */
+pdc_id colorspace_obj_id(PDF *p, int n)
+{
+    return p->colorspaces[n].obj_id;
+}
+
+} /* namespace */
+
+const pdf_resource_kind pdf_colorspace_resources = {
+    "/ColorSpace", "/C", colorspace_count, colorspace_used,
+    colorspace_set_used, colorspace_obj_id, NULL, NULL, NULL
+};
+
 void pdf_write_page_colorspaces(PDF *p)
 {
-    int used = 0;
-
-    for (int slot = 0; slot < p->colorspaces_number; slot++)
-        if (p->colorspaces[slot].used_on_current_page)
-            used++;
-    if (used == 0)
-        return;
-
-    pdc_puts(p->out, "/ColorSpace");
-    pdc_puts(p->out, "<<");
-    for (int slot = 0; slot < p->colorspaces_number; slot++) {
-        pdf_colorspace *cs = &p->colorspaces[slot];
-        if (!cs->used_on_current_page)
-            continue;
-        cs->used_on_current_page = pdc_false;
-        if (has_object(cs)) {
-            pdc_printf(p->out, "/C%d", slot);
-            pdc_printf(p->out, "%s %ld 0 R\n", "", cs->obj_id);
-        }
-    }
-    pdc_puts(p->out, ">>\n");
+    pdf_write_page_resources(p, &pdf_colorspace_resources);
 }
 
 void pdf_get_page_colorspaces(PDF *p, pdf_reslist *rl)
 {
-    for (int slot = 0; slot < p->colorspaces_number; slot++) {
-        pdf_colorspace *cs = &p->colorspaces[slot];
-        if (!cs->used_on_current_page)
-            continue;
-        cs->used_on_current_page = pdc_false;
-        if (has_object(cs))
-            pdf_add_reslist(p, rl, slot);
-    }
+    pdf_get_page_resources(p, &pdf_colorspace_resources, rl);
 }
 
 void pdf_mark_page_colorspace(PDF *p, int n)
 {
-    if (n >= 0 && n < p->colorspaces_number)
-        p->colorspaces[n].used_on_current_page = pdc_true;
+    pdf_mark_page_resource(p, &pdf_colorspace_resources, n);
 }
 
 void pdf_write_function_dict(PDF *p, pdf_color *c0, pdf_color *c1,
@@ -983,93 +988,4 @@ void pdf_logg_coloropt(PDF *p, pdf_coloropt *c, pdc_bool newline)
     }
     if (newline)
         pdc_logg(p->pdc, "\n");
-}
-
-/* ---- the pattern list ------------------------------------------------------ */
-
-static void init_pattern_entries(PDF *p, int from, int to)
-{
-    for (int i = from; i < to; i++) {
-        p->pattern[i].obj_id = PDC_BAD_ID;
-        p->pattern[i].painttype = 1;
-        p->pattern[i].used_on_current_page = pdc_false;
-    }
-}
-
-void pdf_init_pattern(PDF *p)
-{
-    static const char fn[] = "pdf_init_pattern";
-
-    p->pattern_number = 0;
-    p->pattern_capacity = PDF_PATTERN_CHUNKSIZE;
-    p->pattern = (pdf_pattern *) pdc_malloc(
-        p->pdc, (size_t) p->pattern_capacity * sizeof(pdf_pattern), fn);
-    if (p->pattern == NULL) {
-        p->pattern_capacity = 0;
-        return;
-    }
-    init_pattern_entries(p, 0, p->pattern_capacity);
-}
-
-void pdf_grow_pattern(PDF *p)
-{
-    static const char fn[] = "pdf_grow_pattern";
-    int capacity = 2 * p->pattern_capacity;
-
-    pdf_pattern *list = (pdf_pattern *) pdc_realloc(
-        p->pdc, p->pattern, (size_t) capacity * sizeof(pdf_pattern), fn);
-    if (list == NULL)
-        return;
-    p->pattern = list;
-    init_pattern_entries(p, p->pattern_capacity, capacity);
-    p->pattern_capacity = capacity;
-}
-
-void pdf_cleanup_pattern(PDF *p)
-{
-    if (p->pattern != NULL) {
-        pdc_free(p->pdc, p->pattern);
-        p->pattern = NULL;
-    }
-    p->pattern_capacity = 0;
-    p->pattern_number = 0;
-}
-
-void pdf_write_page_pattern(PDF *p)
-{
-    int used = 0;
-
-    for (int i = 0; i < p->pattern_number; i++)
-        if (p->pattern[i].used_on_current_page)
-            used++;
-    if (used == 0)
-        return;
-
-    pdc_puts(p->out, "/Pattern");
-    pdc_puts(p->out, "<<");
-    for (int i = 0; i < p->pattern_number; i++) {
-        pdf_pattern *pat = &p->pattern[i];
-        if (!pat->used_on_current_page)
-            continue;
-        pat->used_on_current_page = pdc_false;
-        pdc_printf(p->out, "/P%d", i);
-        pdc_printf(p->out, "%s %ld 0 R\n", "", pat->obj_id);
-    }
-    pdc_puts(p->out, ">>\n");
-}
-
-void pdf_get_page_patterns(PDF *p, pdf_reslist *rl)
-{
-    for (int i = 0; i < p->pattern_number; i++) {
-        if (p->pattern[i].used_on_current_page) {
-            p->pattern[i].used_on_current_page = pdc_false;
-            pdf_add_reslist(p, rl, i);
-        }
-    }
-}
-
-void pdf_mark_page_pattern(PDF *p, int n)
-{
-    if (n >= 0 && n < p->pattern_number)
-        p->pattern[n].used_on_current_page = pdc_true;
 }

@@ -1,11 +1,13 @@
 /* Colour: the fill and stroke colour of every save level of a content
  * stream, the document's list of colour spaces with their PDF objects and
- * palettes, the "/C%d" entries of resource dictionaries, colours given in
- * option lists, and the pattern list entries that pattern colours name. */
+ * palettes, the "/C%d" entries of resource dictionaries and colours given
+ * in option lists.  The pattern list that pattern colours name comes with
+ * p_pattern.h. */
 #ifndef P_COLOR_H
 #define P_COLOR_H
 
 #include "p_intern.h"
+#include "p_pattern.h"
 #include "pc_core.h"
 #include "pc_util.h"
 
@@ -114,15 +116,6 @@ typedef struct {
     double value[4];
 } pdf_coloropt;
 
-/* ---- pattern list entries ----------------------------------------------- */
-struct pdf_pattern_s {
-    pdc_id obj_id;                  /* -1 until the pattern is begun */
-    int painttype;                  /* 1 coloured, 2 uncoloured */
-    pdc_bool used_on_current_page;
-};
-
-#define PDF_PATTERN_CHUNKSIZE 4
-
 /* ---- page resource lists ---------------------------------------------------
  * The resources a suspended page used, handed over by their owners and
  * marked again when the page resumes. */
@@ -184,13 +177,5 @@ void pdf_parse_coloropt(PDF *p, const char *optname, char **optvalue, int ns,
 void pdf_init_coloropt(PDF *p, pdf_coloropt *c);
 void pdf_set_coloropt(PDF *p, int drawmode, pdf_coloropt *c);
 void pdf_logg_coloropt(PDF *p, pdf_coloropt *c, pdc_bool newline);
-
-/* ---- the pattern list ---------------------------------------------------- */
-void pdf_init_pattern(PDF *p);
-void pdf_grow_pattern(PDF *p);
-void pdf_cleanup_pattern(PDF *p);
-void pdf_write_page_pattern(PDF *p);
-void pdf_get_page_patterns(PDF *p, pdf_reslist *rl);
-void pdf_mark_page_pattern(PDF *p, int n);
 
 #endif /* P_COLOR_H */

@@ -4,10 +4,12 @@
  * all document data, in-memory retrieval and the document-level parameter
  * setters. */
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "p_document.h"
 #include "p_font.h"
@@ -78,7 +80,7 @@ const pdc_keyconn pdf_errpol_keylist[] = {
     {NULL, 0}
 };
 
-const pdc_keyconn pl_pwencoding_keylist[] = {
+const pdc_keyconn pdf_pwencoding_keylist[] = {
     {"ebcdic", pdc_ebcdic},
     {"ebcdic_37", pdc_ebcdic_37},
     {"ebcdic_winansi", pdc_ebcdic_winansi},
@@ -91,7 +93,7 @@ const pdc_keyconn pl_pwencoding_keylist[] = {
 /* the options of these tables are refused, so they hold no keyword */
 const pdc_keyconn pdf_pdfa_keylist[] = {{NULL, 0}};
 const pdc_keyconn pdf_pdfx_keylist[] = {{NULL, 0}};
-const pdc_keyconn pdc_permissions_keylist[] = {{NULL, 0}};
+const pdc_keyconn pdf_permissions_keylist[] = {{NULL, 0}};
 
 /* ---- option tables ----------------------------------------------------------- */
 
@@ -128,7 +130,7 @@ const pdc_defopt pdf_begin_document_options[] = {
      pdf_compatibility_keylist},
     {"flush", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_flush_keylist},
     {"passwordencoding", pdc_keywordlist, pdc_optflag_refused, 1, 1, 0.0, 0.0,
-     pl_pwencoding_keylist},
+     pdf_pwencoding_keylist},
     {"attachmentpassword", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0,
      PDF_OPT_ANYLEN, NULL},
     {"masterpassword", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0,
@@ -137,7 +139,7 @@ const pdc_defopt pdf_begin_document_options[] = {
      PDF_OPT_ANYLEN, NULL},
     {"permissions", pdc_keywordlist,
      pdc_optflag_refused | pdc_optflag_orvalues, 1, 9, 0.0, 0.0,
-     pdc_permissions_keylist},
+     pdf_permissions_keylist},
     {"update", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
     {"tagged", pdc_booleanlist, pdc_optflag_refused, 1, 1, 0.0, 0.0, NULL},
     {"lang", pdc_stringlist, pdc_optflag_refused, 1, 1, 0.0, 8.0, NULL},
@@ -442,6 +444,16 @@ int pdf_begin_document_internal(PDF *p, const char *optlist,
             pdc_update_digest(out, (unsigned char *) &self, sizeof self);
             pdc_update_digest(out, (unsigned char *) p, sizeof *p);
             pdc_update_digest(out, out->id[1], sizeof out->id[1]);
+
+            /* contexts made one after the other may share an address and
+             * a state, and a second is long: the clock in nanoseconds and
+             * the number of documents this process has begun */
+            static std::atomic<unsigned long> pdf_documents_begun{0};
+            unsigned long serial = ++pdf_documents_begun;
+            struct timespec ts = {0, 0};
+            (void) clock_gettime(CLOCK_REALTIME, &ts);
+            pdc_update_digest(out, (unsigned char *) &serial, sizeof serial);
+            pdc_update_digest(out, (unsigned char *) &ts, sizeof ts);
         }
         pdc_finish_digest(out, !pdc->ptfrun);
 
@@ -503,6 +515,8 @@ int pdf_begin_document_internal(PDF *p, const char *optlist,
          * opened follows the error policy */
         int failed_stage = stage;
         undo_begin_document(p, failed_stage);
+        /* running out of memory is never a soft failure */
+        pdc_check_rethrow(pdc);
         if (failed_stage != begin_output || verbose)
             pdc_rethrow(pdc);
         return -1;
@@ -588,6 +602,267 @@ void pdf__begin_document_callback(PDF *p, pdf_writeproc_fp writeproc,
         pdc_logg_cond(pdc, 1, trc_api, "[Begin document]\n");
 }
 
+/* ---- the name list ------------------------------------------------------------------ */
+
+/* first capacity of the name list, and names per leaf of a name tree */
+#define PDF_NAMES_CHUNKSIZE 256
+#define PDF_NAMES_PER_LEAF 32
+
+namespace {
+
+/* library memory freed when an exception leaves the scope */
+class names_mem {
+public:
+    names_mem(PDF *p, void *mem) : p_(p), mem_(mem) {}
+    ~names_mem() { pdc_free(p_->pdc, mem_); }
+    names_mem(const names_mem &) = delete;
+    names_mem &operator=(const names_mem &) = delete;
+    void *get() const { return mem_; }
+    void reset(void *mem) { mem_ = mem; }
+    void *release()
+    {
+        void *m = mem_;
+        mem_ = NULL;
+        return m;
+    }
+
+private:
+    PDF *p_;
+    void *mem_;
+};
+
+} // namespace
+
+static pdc_uint32 name_hash(const char *name, size_t len,
+                            pdf_nametree_type type)
+{
+    pdc_uint32 h = 2166136261u ^ (pdc_uint32) type;
+
+    for (size_t i = 0; i < len; i++) {
+        h ^= (pdc_byte) name[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+/* (re)builds the index of the list for twice its capacity */
+static void names_rehash(PDF *p)
+{
+    int size = 2 * p->names_capacity;
+    int *hash = (int *) pdc_calloc(p->pdc, (size_t) size * sizeof(int),
+                                   "names_rehash");
+
+    pdc_free(p->pdc, p->names_hash);
+    p->names_hash = hash;
+    p->names_hash_size = size;
+    for (int i = 0; i < p->names_number; i++) {
+        const char *name = p->names[i].name;
+        int k = (int) (name_hash(name, pdc_strlen(name), p->names[i].type) &
+                       (pdc_uint32) (size - 1));
+
+        while (hash[k] != 0)
+            k = (k + 1) & (size - 1);
+        hash[k] = i + 1;
+    }
+}
+
+/* the entry of that type with a byte-equal name, or -1; *free_slot gets
+ * the index slot where such a name goes */
+static int names_lookup(PDF *p, const char *name, pdf_nametree_type type,
+                        int *free_slot)
+{
+    if (p->names_hash == NULL)
+        names_rehash(p);
+
+    size_t len = pdc_strlen(name);
+    int mask = p->names_hash_size - 1;
+    int k = (int) (name_hash(name, len, type) & (pdc_uint32) mask);
+
+    for (; p->names_hash[k] != 0; k = (k + 1) & mask) {
+        const pdf_name *e = &p->names[p->names_hash[k] - 1];
+
+        if (e->type == type && pdc_strlen(e->name) == len &&
+            std::memcmp(e->name, name, len) == 0)
+            return p->names_hash[k] - 1;
+    }
+    *free_slot = k;
+    return -1;
+}
+
+void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
+                     pdc_id obj_id)
+{
+    static const char fn[] = "pdf_insert_name";
+    names_mem owned(p, (void *) name);
+    char *text = (char *) name;
+
+    if (text == NULL)
+        return;
+
+    /* names given as UTF-8 become PDF text strings at once, in the form
+     * hypertext takes (bytes where PDFDocEncoding holds the text): equal
+     * names must meet here, whatever form they were given in */
+    if ((unsigned char) text[0] == 0xEF && (unsigned char) text[1] == 0xBB &&
+        (unsigned char) text[2] == 0xBF) {
+        int convflags = pdc_conv_reduce_bytes | pdc_conv_add_mark;
+        int outlen = 0;
+
+        pdf_set_convertflags(p, &convflags);
+        char *converted = pdf_convert_pdfstring(
+            p, text, (int) std::strlen(text), convflags, &outlen);
+        if (converted != text) {
+            if (converted == NULL)
+                converted = pdc_strdup(p->pdc, "");
+            pdc_free(p->pdc, text);
+            text = converted;
+            owned.reset(text);
+        }
+    }
+
+    if (p->names == NULL || p->names_number == p->names_capacity) {
+        int newcap = p->names == NULL ? PDF_NAMES_CHUNKSIZE
+                                      : 2 * p->names_capacity;
+        p->names = (pdf_name *) pdc_realloc(
+            p->pdc, p->names, (size_t) newcap * sizeof(pdf_name), fn);
+        for (int i = p->names_capacity; i < newcap; i++) {
+            p->names[i].obj_id = PDC_BAD_ID;
+            p->names[i].name = NULL;
+            p->names[i].type = names_undef;
+        }
+        p->names_capacity = newcap;
+        names_rehash(p);
+    }
+
+    int slot = 0;
+    int i = names_lookup(p, text, type, &slot);
+    if (i >= 0) {
+        /* a name defined again refers to its newest object */
+        pdc_free(p->pdc, p->names[i].name);
+        p->names[i].name = (char *) owned.release();
+        p->names[i].obj_id = obj_id;
+        return;
+    }
+
+    pdf_name *e = &p->names[p->names_number];
+    e->obj_id = obj_id;
+    e->name = (char *) owned.release();
+    e->type = type;
+    p->names_hash[slot] = ++p->names_number;
+}
+
+const char *pdf_get_numbered_name(PDF *p, pdf_nametree_type type, int start,
+                                  int *index, int nnum)
+{
+    const char *last = NULL;
+    int count = 0;
+
+    for (int i = start; i < p->names_number; i++) {
+        if (p->names[i].type != type)
+            continue;
+        last = p->names[i].name;
+        if (++count == nnum) {
+            if (index != NULL)
+                *index = i;
+            return last;
+        }
+    }
+    return index != NULL ? NULL : last;
+}
+
+int name_compare(const void *a, const void *b)
+{
+    return pdc_wstrcmp(((const pdf_name *) a)->name,
+                       ((const pdf_name *) b)->name);
+}
+
+/* a name of the list as a PDF string */
+static void put_tree_name(pdc_output *out, const char *name)
+{
+    int len = (int) pdc_strlen(name);
+
+    if (len == 0)
+        pdc_puts(out, "()");
+    else
+        pdc_put_pdfstring(out, name, len);
+}
+
+pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
+{
+    static const char fn[] = "pdf_write_names";
+    pdc_output *out = p->out;
+    int count = 0;
+
+    for (int i = 0; i < p->names_number; i++)
+        if (p->names[i].type == type)
+            count++;
+    if (count == 0)
+        return PDC_BAD_ID;
+
+    int nleaves = count < PDF_NAMES_PER_LEAF ? 1 : count / PDF_NAMES_PER_LEAF;
+    if (count > PDF_NAMES_PER_LEAF && count % PDF_NAMES_PER_LEAF != 0)
+        nleaves++;
+
+    names_mem idx_mem(p, pdc_malloc(p->pdc, (size_t) count * sizeof(int), fn));
+    names_mem ids_mem(p, pdc_malloc(p->pdc,
+                                    (size_t) nleaves * sizeof(pdc_id), fn));
+    int *idx = (int *) idx_mem.get();
+    pdc_id *ids = (pdc_id *) ids_mem.get();
+
+    for (int i = 0, n = 0; i < p->names_number; i++)
+        if (p->names[i].type == type)
+            idx[n++] = i;
+    for (int l = 0; l < nleaves; l++)
+        ids[l] = pdc_alloc_id(out);
+
+    pdc_id root_id = pdc_begin_obj(out, 0);
+    pdc_puts(out, "<<");
+    pdc_puts(out, "/Kids");
+    pdc_puts(out, "[");
+    for (int l = 0; l < nleaves; l++)
+        pdc_printf(out, " %ld 0 R", ids[l]);
+    pdc_puts(out, "]\n");
+    pdc_puts(out, ">>\n");
+    pdc_puts(out, "endobj\n");
+
+    for (int l = 0; l < nleaves; l++) {
+        int from = l * PDF_NAMES_PER_LEAF;
+        int to = l == nleaves - 1 ? count : from + PDF_NAMES_PER_LEAF;
+
+        pdc_begin_obj(out, ids[l]);
+        pdc_puts(out, "<<");
+        pdc_puts(out, "/Limits");
+        pdc_puts(out, "[");
+        put_tree_name(out, p->names[idx[from]].name);
+        put_tree_name(out, p->names[idx[to - 1]].name);
+        pdc_puts(out, "]\n");
+        pdc_puts(out, "/Names");
+        pdc_puts(out, "[");
+        for (int n = from; n < to; n++) {
+            put_tree_name(out, p->names[idx[n]].name);
+            pdc_printf(out, "%s %ld 0 R\n", "", p->names[idx[n]].obj_id);
+        }
+        pdc_puts(out, "]\n");
+        pdc_puts(out, ">>\n");
+        pdc_puts(out, "endobj\n");
+    }
+    return root_id;
+}
+
+void pdf_cleanup_names(PDF *p)
+{
+    if (p->names != NULL) {
+        for (int i = 0; i < p->names_number; i++)
+            pdc_free(p->pdc, p->names[i].name);
+        pdc_free(p->pdc, p->names);
+    }
+    pdc_free(p->pdc, p->names_hash);
+    p->names = NULL;
+    p->names_capacity = 0;
+    p->names_number = 0;
+    p->names_hash = NULL;
+    p->names_hash_size = 0;
+}
+
 /* ---- document end ------------------------------------------------------------------ */
 
 pdc_id pdf_write_pages_and_catalog(PDF *p, pdc_id orig_root_id)
@@ -610,30 +885,17 @@ pdc_id pdf_write_pages_and_catalog(PDF *p, pdc_id orig_root_id)
 
     (void) orig_root_id;
 
+    /* the open destination's page must have come before the tree */
+    pdf_resolve_destination(p, doc->dest);
+
     pdc_id pages_id = pdf_write_pages_tree(p);
     pdc_id labels_id = pdf_write_pagelabels(p);
 
     if (p->names_number > 0) {
-        /* names given as UTF-8 become PDF text strings, so that the trees
-         * sort and show them as text */
-        for (int i = 0; i < p->names_number; i++) {
-            char *name = p->names[i].name;
-
-            if (name != NULL && (unsigned char) name[0] == 0xEF &&
-                (unsigned char) name[1] == 0xBB &&
-                (unsigned char) name[2] == 0xBF) {
-                int convflags = 0;
-                int outlen = 0;
-
-                pdf_set_convertflags(p, &convflags);
-                char *converted = pdf_convert_pdfstring(
-                    p, name, (int) std::strlen(name), convflags, &outlen);
-                if (converted != NULL && converted != name) {
-                    pdc_free(p->pdc, name);
-                    p->names[i].name = converted;
-                }
-            }
-        }
+        /* names given as UTF-8 became PDF text strings when they were
+         * entered; sorting reorders the list under its index */
+        pdc_free(p->pdc, p->names_hash);
+        p->names_hash = NULL;
         std::qsort(p->names, (size_t) p->names_number, sizeof(pdf_name),
                    name_compare);
         for (int t = 0; t < ntrees; t++)
@@ -684,10 +946,8 @@ pdc_id pdf_write_pages_and_catalog(PDF *p, pdc_id orig_root_id)
     if (doc->action != NULL)
         openact = pdf_write_action_entries(p, event_document, act_idlist);
 
-    if (doc->dest != NULL && !openact) {
-        pdc_puts(out, "/OpenAction");
-        pdf_write_destination(p, doc->dest);
-    }
+    if (doc->dest != NULL && !openact)
+        pdf_write_openaction(p, doc->dest);
 
     if (doc->uri != NULL) {
         pdc_puts(out, "/URI");

@@ -85,10 +85,10 @@ extern const pdc_keyconn pdf_openmode_keylist[];
 extern const pdc_keyconn pdf_openmode_pdfkeylist[];
 extern const pdc_keyconn pdf_pagelayout_pdfkeylist[];
 extern const pdc_keyconn pdf_errpol_keylist[];
-extern const pdc_keyconn pl_pwencoding_keylist[];
+extern const pdc_keyconn pdf_pwencoding_keylist[];
 extern const pdc_keyconn pdf_pdfa_keylist[];
 extern const pdc_keyconn pdf_pdfx_keylist[];
-extern const pdc_keyconn pdc_permissions_keylist[];
+extern const pdc_keyconn pdf_permissions_keylist[];
 
 extern const pdc_defopt pdf_begin_document_options[];
 extern const pdc_defopt pdf_end_document_options[];
@@ -144,8 +144,13 @@ struct pdf_name_s {
     pdf_nametree_type type;
 };
 
+/* adds a name (the list takes the string, also when this raises); a name
+ * given as UTF-8 becomes a PDF text string first, and a name that is
+ * already in the list for the type now refers to obj_id */
 void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
                      pdc_id obj_id);
+const char *pdf_get_numbered_name(PDF *p, pdf_nametree_type type, int start,
+                                  int *index, int nnum);
 pdc_id pdf_write_names(PDF *p, pdf_nametree_type type);
 int name_compare(const void *a, const void *b);
 void pdf_cleanup_names(PDF *p);
@@ -178,6 +183,12 @@ pdf_dest *pdf_get_option_destname(PDF *p, pdc_resopt *resopts,
                                   int hypertextcodepage);
 void pdf_write_destination(PDF *p, pdf_dest *dest);
 void pdf_cleanup_destination(PDF *p, pdf_dest *dest);
+/* allocates the target page's object number of a destination of this
+ * document that has none yet, so that the page tree can tell whether the
+ * page came */
+void pdf_resolve_destination(PDF *p, pdf_dest *dest);
+/* writes the catalog's /OpenAction entry for the open destination */
+void pdf_write_openaction(PDF *p, pdf_dest *dest);
 
 /* ---- actions ----------------------------------------------------------------- */
 typedef enum {

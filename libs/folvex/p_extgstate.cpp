@@ -254,44 +254,48 @@ pdc_id pdf_get_gstate_id(PDF *p, int gstate)
 
 /* ---- resources -------------------------------------------------------------------- */
 
+namespace {
+
+int extgstate_count(PDF *p)
+{
+    return p->extgstates != NULL ? p->extgstates_number : 0;
+}
+
+pdc_bool extgstate_used(PDF *p, int n)
+{
+    return p->extgstates[n].used_on_current_page;
+}
+
+void extgstate_set_used(PDF *p, int n, pdc_bool used)
+{
+    p->extgstates[n].used_on_current_page = used;
+}
+
+pdc_id extgstate_obj_id(PDF *p, int n)
+{
+    return p->extgstates[n].obj_id;
+}
+
+} /* namespace */
+
+const pdf_resource_kind pdf_extgstate_resources = {
+    "/ExtGState", "/GS", extgstate_count, extgstate_used, extgstate_set_used,
+    extgstate_obj_id, NULL, NULL, NULL
+};
+
 void pdf_write_page_extgstates(PDF *p)
 {
-    int total = 0;
-
-    for (int i = 0; i < p->extgstates_number; i++)
-        if (p->extgstates[i].used_on_current_page)
-            total++;
-    if (total == 0)
-        return;
-
-    pdc_puts(p->out, "/ExtGState");
-    pdc_puts(p->out, "<<");
-    for (int i = 0; i < p->extgstates_number; i++) {
-        pdf_extgstateresource *egs = &p->extgstates[i];
-
-        if (!egs->used_on_current_page)
-            continue;
-        egs->used_on_current_page = pdc_false;
-        pdc_printf(p->out, "/GS%d", i);
-        pdc_printf(p->out, "%s %ld 0 R\n", "", egs->obj_id);
-    }
-    pdc_puts(p->out, ">>\n");
+    pdf_write_page_resources(p, &pdf_extgstate_resources);
 }
 
 void pdf_get_page_extgstates(PDF *p, pdf_reslist *rl)
 {
-    for (int i = 0; i < p->extgstates_number; i++) {
-        if (p->extgstates[i].used_on_current_page) {
-            p->extgstates[i].used_on_current_page = pdc_false;
-            pdf_add_reslist(p, rl, i);
-        }
-    }
+    pdf_get_page_resources(p, &pdf_extgstate_resources, rl);
 }
 
 void pdf_mark_page_extgstate(PDF *p, int n)
 {
-    if (n >= 0 && n < p->extgstates_number)
-        p->extgstates[n].used_on_current_page = pdc_true;
+    pdf_mark_page_resource(p, &pdf_extgstate_resources, n);
 }
 
 static const char *pdf_boolstr(pdc_bool b)

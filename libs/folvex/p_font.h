@@ -1,9 +1,6 @@
-/* Fonts and text: the records and services that the document writer uses.
- *
- * This edition builds the least of them: the font array's lifecycle hooks,
- * the default font options, hypertext encodings and encoding names.  Font
- * loading and text output arrive with the font library; until then their
- * workers are declared here with placeholder bodies. */
+/* Fonts and text: the document's font record and font array, font options
+ * and loading, font output, and the services that text code calls on a
+ * loaded font. */
 #ifndef P_FONT_H
 #define P_FONT_H
 
@@ -13,32 +10,10 @@
 #include "pc_optparse.h"
 #include "pc_contain.h"
 #include "pc_geom.h"
+#include "pc_file.h"
 
-/* ---- font library records (the fields the document writer reads) ------- */
-
-/* style of a font */
-typedef enum {
-    fnt_Normal = 0,
-    fnt_Bold = 1,
-    fnt_Italic = 2,
-    fnt_BoldItalic = 3
-} fnt_fontstyle;
-
-/* metrics in 1/1000 text-space units */
-typedef struct {
-    int ascender;
-    int descender;
-    int capHeight;
-    int xHeight;
-    int lineGap;
-} fnt_font_metric;
-
-typedef struct {
-    char *name;                 /* first field: the font's name */
-    pdc_encoding enc;           /* the font's encoding */
-    int numcodes;               /* number of codes */
-    fnt_font_metric m;
-} fnt_font;
+/* ---- font library records ----------------------------------------------- */
+#include "ft_font.h"
 
 /* ---- font options -------------------------------------------------------- */
 
@@ -98,19 +73,47 @@ struct pdf_font_options_s {
     pdc_bool dropcorewidths;
 };
 
-/* ---- the font record (fields used outside the font code) ---------------- */
+/* ---- the font record ------------------------------------------------------ */
 struct pdf_font_s {
     fnt_font ft;                /* font-library record */
     pdf_font_options opt;       /* options it was loaded with */
+    pdc_bool verbose;           /* failures of the load throw */
+    char *apiname;              /* font name as the client gave it, owned */
+    const char *filename;       /* file to embed from; points to ft.filename */
+    char *metricfilename;       /* metrics file that was read, owned */
+    pdc_bool used_in_formfield;
     pdc_bool used_in_current_doc;
     pdc_bool used_on_current_page;
-    pdc_id obj_id;
+    pdc_id obj_id;              /* font dictionary, -1 before reservation */
+    long cff_offset;
+    size_t cff_length;
     struct pdf_t3font_s *t3font;
-    pdc_bool hasoriginal;
-    char *encapiname;
-    char *outcmapname;
+    pdc_bool hasoriginal;       /* this record owns t3font */
+    char *encapiname;           /* encoding name as the client gave it, owned */
+    char *outcmapname;          /* CMap name written for a CID font, owned */
     int codepage;
+    pdc_encoding towinansi;     /* re-mapped to WinAnsiEncoding on output */
+    pdc_bool hasnomac;
+    pdc_bool passthrough;
+    pdc_bool unibyte;
+    pdc_bool asciispace;        /* the space character is code 32 */
+    pdc_bool issemantic;        /* text can be understood as Unicode */
+    pdc_bool widthsmissing;
+    pdc_ulong missingglyphs;    /* characters replaced by alternatives */
     int metricflags;            /* pdf_font_values bits */
+    int supplement;
+    pdc_encoding symenc;        /* own encoding of a symbolic font */
+    int replacementchar;
+    int replacementcode;
+    int codesize;               /* bytes per code: 1, 2, or 0 for CID fonts */
+    int lastcode;
+    int gid0code;
+    pdc_byte *usedgids;         /* owned */
+    pdc_bool expectglyphs;
+    pdc_bool iscidfont;
+    int *widths;                /* per code for the /Widths array, owned */
+    int numwidths;
+    pdc_bool konlydef;
 };
 
 /* ---- text state codes ---------------------------------------------------- */
@@ -162,6 +165,9 @@ void pdf_write_doc_fonts(PDF *p);
 void pdf_write_page_fonts(PDF *p);
 void pdf_mark_page_font(PDF *p, int ft);
 void pdf_cleanup_font(PDF *p, pdf_font *font);
+void pdf_init_font(PDF *p, pdf_font *font, pdf_font_options *fo);
+int pdf_insert_font(PDF *p, pdf_font *font);
+void pdf_put_font(PDF *p, pdf_font *font);
 
 /* ---- font options -------------------------------------------------------- */
 void pdf_init_font_options(PDF *p, pdf_font_options *fo);
@@ -173,6 +179,64 @@ pdc_encoding pdf_get_hypertextencoding(PDF *p, const char *encoding,
                                        int *codepage, pdc_bool verbose);
 pdc_encoding pdf_get_hypertextencoding_param(PDF *p, int *codepage);
 const char *pdf_get_encoding_name(PDF *p, pdc_encoding enc, pdf_font *font);
+char *pdf_get_encoding_adaptname(PDF *p, pdc_encoding enc, pdf_font *font,
+                                 const char *fontname);
+pdc_encodingvector *pdf_create_font_encoding(PDF *p, pdc_encoding enc,
+                                             pdf_font *font,
+                                             const char *fontname,
+                                             pdc_bool kreg);
+
+/* ---- font loading and metric readers ----------------------------------- */
+void pdf_get_font_options(PDF *p, pdf_font_options *fo, pdc_resopt *resopts);
+int pdf_load_font_internal(PDF *p, pdf_font_options *fo);
+pdc_bool pdf_make_fontflag(PDF *p, pdf_font *font);
+void pdf_set_replchar(PDF *p, pdf_font *font);
+void pdf_font_issemantic(PDF *p, pdf_font *font);
+int pdf_get_code_or_glyphid(PDF *p, pdf_font *font, pdc_encodingvector *ev,
+                            pdc_ushort uv);
+void pdf_font_set_missvalues(PDF *p, pdf_font *font);
+int pdf_get_metrics_afm(PDF *p, pdf_font *font, const char *fontname,
+                        pdc_encoding enc, const char *filename,
+                        pdc_bool requested);
+pdc_bool pdf_parse_afm(PDF *p, pdc_file *fp, pdf_font *font,
+                       const char *fontname, const char *filename);
+pdc_bool pdf_process_metrics_data(PDF *p, pdf_font *font,
+                                  const char *fontname);
+pdc_bool pdf_check_font_identical(PDF *p, pdf_font *font, int *slot);
+
+/* ---- font output ---------------------------------------------------------- */
+void pdf_transform_fontwidths(PDF *p, pdf_font *font,
+                              pdc_encodingvector *evto,
+                              pdc_encodingvector *evfrom);
+void pdf_write_fontdescriptor(PDF *p, pdf_font *font, int missingwidth,
+                              pdc_id fontdescriptor_id, pdc_id cidset_id,
+                              pdc_id fontfile_id, int nusedgids);
+
+/* ---- font sources of other parts (TrueType, PFM, Type 1 files, CID and
+ * Type 3 fonts) ------------------------------------------------------------ */
+int fnt_check_tt_font(pdc_core *pdc, const char *filename,
+                      const char *fontname, fnt_font *font,
+                      pdc_bool requested);
+int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname,
+                       pdc_encoding enc, const char *filename);
+int pdf_get_metrics_pfm(PDF *p, pdf_font *font, const char *fontname,
+                        pdc_encoding enc, const char *filename,
+                        pdc_bool requested);
+int pdf_t1open_fontfile(PDF *p, pdf_font *font, const char *filename,
+                        struct PDF_data_source_s *t1src,
+                        pdc_bool requested);
+void pdf_put_fontfile(PDF *p, pdf_font *font, pdc_id fontfile_id);
+void pdf_make_t1src(PDF *p, pdf_font *font, struct PDF_data_source_s *t1src);
+void pdf_put_length_objs(PDF *p, struct PDF_data_source_s *t1src,
+                         pdc_id length1_id, pdc_id length2_id,
+                         pdc_id length3_id);
+pdc_bool pdf_handle_cidfont(PDF *p, const char *fontname,
+                            const char *encoding, pdc_encoding enc,
+                            pdf_font *font, int *o_slot,
+                            pdc_encoding *o_newenc);
+pdc_bool pdf_handle_t3font(PDF *p, const char *fontname, pdc_encoding enc,
+                           pdf_font *font, int *slot);
+void pdf_cleanup_t3font(PDF *p, struct pdf_t3font_s *t3font);
 
 /* ---- font queries ------------------------------------------------------- */
 const char *pdf_get_font_char_option(PDF *p, pdf_font_optflags fflags);

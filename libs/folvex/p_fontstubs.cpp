@@ -1,52 +1,12 @@
-/* Least bodies of fonts and text: font loading, text state and output,
- * fitted and boxed text, matchboxes, Type 3 fonts and client encodings,
+/* Least bodies of fonts and text: the font sources beyond the standard
+ * fonts and AFM files, text state and output,
+ * fitted and boxed text, Type 3 fonts and client encodings,
  * until their parts are built.  Each is marked with PDF_UNBUILT and is
  * deleted when its part arrives. */
 #include "p_font.h"
 #include "p_intern.h"
 #include "p_page.h"
 #include "pc_output.h"
-
-int pdf__load_font(PDF *p, const char *fontname, int len,
-                   const char *encoding, const char *optlist)
-{
-    (void) fontname; (void) len; (void) encoding; (void) optlist;
-    PDF_UNBUILT(p, unbuilt_fails);
-    return -1;
-}
-
-void pdf__setfont(PDF *p, int font, pdc_scalar fontsize)
-{
-    (void) font; (void) fontsize;
-    PDF_UNBUILT(p, unbuilt_fails);
-}
-
-void pdf__set_text_pos(PDF *p, pdc_scalar x, pdc_scalar y)
-{
-    (void) x; (void) y;
-    PDF_UNBUILT(p, unbuilt_fails);
-}
-
-void pdf__show_text(PDF *p, const char *text, int len, pdc_bool cont)
-{
-    (void) text; (void) len; (void) cont;
-    PDF_UNBUILT(p, unbuilt_fails);
-}
-
-void pdf__xshow(PDF *p, const char *text, int len,
-                const pdc_scalar *xadvancelist)
-{
-    (void) text; (void) len; (void) xadvancelist;
-    PDF_UNBUILT(p, unbuilt_fails);
-}
-
-pdc_scalar pdf__stringwidth(PDF *p, const char *text, int len, int font,
-                            pdc_scalar fontsize)
-{
-    (void) text; (void) len; (void) font; (void) fontsize;
-    PDF_UNBUILT(p, unbuilt_fails);
-    return 0;
-}
 
 void pdf__fit_textline(PDF *p, const char *text, int len, pdc_scalar x,
                        pdc_scalar y, const char *optlist)
@@ -63,14 +23,6 @@ double pdf__info_textline(PDF *p, const char *text, int len,
     return 0;
 }
 
-double pdf__info_matchbox(PDF *p, const char *boxname, int len, int num,
-                          const char *keyword)
-{
-    (void) boxname; (void) len; (void) num; (void) keyword;
-    PDF_UNBUILT(p, unbuilt_fails);
-    return 0;
-}
-
 int pdf__show_boxed(PDF *p, const char *text, int len, pdc_scalar left,
                     pdc_scalar bottom, pdc_scalar width, pdc_scalar height,
                     const char *hmode, const char *feature)
@@ -79,13 +31,6 @@ int pdf__show_boxed(PDF *p, const char *text, int len, pdc_scalar left,
     (void) height; (void) hmode; (void) feature;
     PDF_UNBUILT(p, unbuilt_fails);
     return 0;
-}
-
-void pdf__encoding_set_char(PDF *p, const char *encoding, int slot,
-                            const char *glyphname, int uv)
-{
-    (void) encoding; (void) slot; (void) glyphname; (void) uv;
-    PDF_UNBUILT(p, unbuilt_fails);
 }
 
 void pdf__begin_font(PDF *p, const char *fontname, int len, pdc_scalar a,
@@ -123,90 +68,81 @@ int pdf_get_t3colorized(PDF *p)
     return 0;
 }
 
-/* ---- text state: nothing to keep while no text can be written ------------ */
 
-void pdf_init_tstate(PDF *p)
+/* ---- font sources not built yet: each answers "not found" ---------------- */
+
+int fnt_check_tt_font(pdc_core *pdc, const char *filename,
+                      const char *fontname, fnt_font *font,
+                      pdc_bool requested)
 {
-    PDF_UNBUILT(p, unbuilt_noop);
-    (void) p;
+    PDF_UNBUILT(NULL, unbuilt_noop);
+    (void) pdc; (void) filename; (void) fontname; (void) font;
+    (void) requested;
+    return -1;
 }
 
-void pdf_cleanup_page_tstate(PDF *p, pdf_ppt *ppt)
+int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname,
+                       pdc_encoding enc, const char *filename)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    (void) p;
-    (void) ppt;
+    (void) font; (void) fontname; (void) enc; (void) filename;
+    return -1;
 }
 
-void pdf_end_text(PDF *p)
+int pdf_get_metrics_pfm(PDF *p, pdf_font *font, const char *fontname,
+                        pdc_encoding enc, const char *filename,
+                        pdc_bool requested)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    if (p->in_text) {
-        pdc_puts(p->out, "ET\n");
-        p->in_text = pdc_false;
-    }
+    (void) font; (void) fontname; (void) enc; (void) filename;
+    (void) requested;
+    return -1;
 }
 
-void pdf_save_tstate(PDF *p)
+int pdf_t1open_fontfile(PDF *p, pdf_font *font, const char *filename,
+                        struct PDF_data_source_s *t1src, pdc_bool requested)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    (void) p;
+    (void) font; (void) filename; (void) t1src; (void) requested;
+    return -1;
 }
 
-void pdf_restore_currto(PDF *p)
+void pdf_make_t1src(PDF *p, pdf_font *font, struct PDF_data_source_s *t1src)
 {
-    PDF_UNBUILT(p, unbuilt_noop);
-    (void) p;
-}
-
-void pdf_set_tstate(PDF *p, double value, pdf_text_optflags tflag)
-{
-    (void) value; (void) tflag;
+    (void) font; (void) t1src;
     PDF_UNBUILT(p, unbuilt_fails);
 }
 
-double pdf_get_tstate(PDF *p, pdf_text_optflags tflag)
+void pdf_put_length_objs(PDF *p, struct PDF_data_source_s *t1src,
+                         pdc_id length1_id, pdc_id length2_id,
+                         pdc_id length3_id)
 {
-    (void) tflag;
+    (void) t1src; (void) length1_id; (void) length2_id; (void) length3_id;
     PDF_UNBUILT(p, unbuilt_fails);
-    return 0;
 }
 
-/* ---- matchboxes and positions -------------------------------------------- */
-
-const char *pdf_get_usematchbox(PDF *p, const char *option,
-                                const char *value, int *first, int *last)
-{
-    (void) option; (void) value; (void) first; (void) last;
-    PDF_UNBUILT(p, unbuilt_fails);
-    return NULL;
-}
-
-pdf_mbox *pdf_get_mbox(PDF *p, pdc_vtr *mboxes, const char *name,
-                       int number, int *count)
+pdc_bool pdf_handle_cidfont(PDF *p, const char *fontname,
+                            const char *encoding, pdc_encoding enc,
+                            pdf_font *font, int *o_slot,
+                            pdc_encoding *o_newenc)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    (void) mboxes; (void) name; (void) number;
-    if (count != NULL)
-        *count = 0;
-    return NULL;
+    (void) fontname; (void) encoding; (void) enc; (void) font;
+    *o_slot = -1;
+    *o_newenc = pdc_invalidenc;
+    return pdc_true;
 }
 
-void pdf_get_mbox_rectangle(PDF *p, pdf_mbox *mbox, pdc_vector *corners)
+pdc_bool pdf_handle_t3font(PDF *p, const char *fontname, pdc_encoding enc,
+                           pdf_font *font, int *slot)
 {
-    (void) mbox; (void) corners;
+    (void) fontname; (void) enc; (void) font; (void) slot;
     PDF_UNBUILT(p, unbuilt_fails);
+    return pdc_false;
 }
 
-void pdf_set_position_values(PDF *p, pdc_scalar *values, int count)
-{
-    (void) values; (void) count;
-    PDF_UNBUILT(p, unbuilt_fails);
-}
-
-void pdf_get_page_fonts(PDF *p, pdf_reslist *rl)
+void pdf_cleanup_t3font(PDF *p, struct pdf_t3font_s *t3font)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    (void) rl;
+    (void) t3font;
 }
-

@@ -1,73 +1,126 @@
-/* Least bodies of image import: the image slots, the XObject table and the
- * image queries, until image import is built.  Each is marked with
- * PDF_UNBUILT and is deleted when its part arrives. */
+/* Least bodies of image import: the readers still to come and the template
+ * made from an image.  Each is marked with PDF_UNBUILT and is deleted when
+ * its part arrives.  A reader that is not here fails as every reader fails
+ * on data it cannot use: it records a numbered message and returns -1; its
+ * detection test answers false, so "auto" never picks it. */
+#include "p_image.h"
 #include "p_intern.h"
-#include "p_page.h"
-#include "p_params.h"
-#include "p_util.h"
+#include "pc_core.h"
 
-void pdf_init_images(PDF *p)
+/* the failure of a reader that is not built */
+static int unbuilt_reader(PDF *p, int imageslot)
 {
-    PDF_UNBUILT(p, unbuilt_noop);
+    pdc_set_errmsg(p->pdc, 2434,
+                   pdf_get_image_filename(p, &p->images[imageslot]), 0, 0,
+                   0);
+    return -1;
 }
 
-void pdf_cleanup_images(PDF *p)
+int pdf_process_BMP_data(PDF *p, int imageslot)
 {
     PDF_UNBUILT(p, unbuilt_noop);
+    return unbuilt_reader(p, imageslot);
 }
 
-void pdf_init_xobjects(PDF *p)
+int pdf_process_CCITT_data(PDF *p, int imageslot)
 {
     PDF_UNBUILT(p, unbuilt_noop);
+    return unbuilt_reader(p, imageslot);
 }
 
-void pdf_cleanup_xobjects(PDF *p)
+int pdf_process_GIF_data(PDF *p, int imageslot)
 {
     PDF_UNBUILT(p, unbuilt_noop);
+    return unbuilt_reader(p, imageslot);
 }
 
-void pdf_get_page_xobjects(PDF *p, pdf_reslist *rl)
+int pdf_process_PNG_data(PDF *p, int imageslot)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    (void) rl;
+    return unbuilt_reader(p, imageslot);
 }
 
-void pdf_mark_page_xobject(PDF *p, int n)
+int pdf_process_RAW_data(PDF *p, int imageslot)
 {
     PDF_UNBUILT(p, unbuilt_noop);
-    (void) n;
+    return unbuilt_reader(p, imageslot);
 }
 
-void pdf_write_xobjects(PDF *p)
+int pdf_process_TIFF_data(PDF *p, int imageslot)
 {
     PDF_UNBUILT(p, unbuilt_noop);
+    return unbuilt_reader(p, imageslot);
 }
 
-void pdf_get_image_size(PDF *p, int im, pdc_scalar *width,
-                                 pdc_scalar *height)
+pdc_bool pdf_is_BMP_file(PDF *p, pdc_file *fp)
 {
-    pdf_check_handle(p, im, pdc_imagehandle);
+    PDF_UNBUILT(p, unbuilt_noop);
+    (void) fp;
+    return pdc_false;
+}
+
+pdc_bool pdf_is_GIF_file(PDF *p, pdc_file *fp)
+{
+    PDF_UNBUILT(p, unbuilt_noop);
+    (void) fp;
+    return pdc_false;
+}
+
+pdc_bool pdf_is_PNG_file(PDF *p, pdc_file *fp)
+{
+    PDF_UNBUILT(p, unbuilt_noop);
+    (void) fp;
+    return pdc_false;
+}
+
+pdc_bool pdf_is_TIFF_file(PDF *p, pdc_file *fp, pdf_tiff_info *tiff_info,
+                          pdc_bool check)
+{
+    PDF_UNBUILT(p, unbuilt_noop);
+    (void) fp;
+    (void) tiff_info;
+    (void) check;
+    return pdc_false;
+}
+
+void pdf_cleanup_gif(PDF *p, pdf_image *image)
+{
+    PDF_UNBUILT(p, unbuilt_noop);
+    (void) image;
+}
+
+int pdf_embed_image(PDF *p, int im)
+{
     PDF_UNBUILT(p, unbuilt_fails);
-    if (width != NULL)
-        *width = 0;
-    if (height != NULL)
-        *height = 0;
+    (void) im;
+    return -1;
 }
 
-void pdf_get_image_resolution(PDF *p, int im, pdc_scalar *dpi_x,
-                                       pdc_scalar *dpi_y)
+/* ---- placement of TIFF images and templates ----------------------------- */
+
+void pdf_orient_tiff_placement(PDF *p, pdf_image *image, int *orientate,
+                               pdc_vector *tscale, pdc_box *clipbox,
+                               pdc_bool kclip)
 {
-    pdf_check_handle(p, im, pdc_imagehandle);
+    (void) image; (void) orientate; (void) tscale; (void) clipbox;
+    (void) kclip;
     PDF_UNBUILT(p, unbuilt_fails);
-    if (dpi_x != NULL)
-        *dpi_x = 0;
-    if (dpi_y != NULL)
-        *dpi_y = 0;
 }
 
-int pdf_get_image_orientation(PDF *p, int im)
+void pdf_flip_pixelmode_placement(PDF *p, pdf_image *image,
+                                  pdc_vector *tscale, pdc_box *clipbox)
 {
-    pdf_check_handle(p, im, pdc_imagehandle);
+    (void) image; (void) tscale; (void) clipbox;
     PDF_UNBUILT(p, unbuilt_fails);
-    return 1;
+}
+
+void pdf_draw_image_strips(PDF *p, pdf_image *image, pdc_scalar lastratio)
+{
+    (void) image; (void) lastratio;
+    PDF_UNBUILT(p, unbuilt_fails);
+}
+
+void pdf_reset_template_state(PDF *p)
+{
+    PDF_UNBUILT(p, unbuilt_fails);
 }

@@ -175,6 +175,8 @@ struct PDF_s {
     pdf_name *names;
     int names_capacity;
     int names_number;
+    int *names_hash;                /* index of the name list: entry + 1 */
+    int names_hash_size;            /* slots of the index, a power of 2 */
 
     /* annotation defaults of the older link functions */
     int border_style;
@@ -209,8 +211,8 @@ struct PDF_s {
  * correct until its part arrives.  tools/list-unbuilt.sh lists the marks;
  * each goes with its body when the part is built. */
 enum pdf_unbuilt_kind { unbuilt_noop, unbuilt_fails };
-inline void pdf_unbuilt(PDF *p, pdf_unbuilt_kind kind, const char *file,
-                        int line)
+static inline void pdf_unbuilt(PDF *p, pdf_unbuilt_kind kind, const char *file,
+                               int line)
 {
     if (kind == unbuilt_fails && p != NULL)
         pdc_assert_fail(p->pdc, file, line);
@@ -218,8 +220,16 @@ inline void pdf_unbuilt(PDF *p, pdf_unbuilt_kind kind, const char *file,
 #define PDF_UNBUILT(p, kind) pdf_unbuilt((p), (kind), __FILE__, __LINE__)
 
 /* ---- scope masks of the interface functions ------------------------------ */
-#define pdf_state_all 0x3FF        /* every scope */
-#define pdf_state_content 0x09C    /* page, pattern, template, glyph */
+/* every scope */
+#define pdf_state_all                                                        \
+    (pdf_state_object | pdf_state_document | pdf_state_page |                \
+     pdf_state_pattern | pdf_state_template | pdf_state_path |               \
+     pdf_state_font | pdf_state_glyph | pdf_state_glyphmetrics |             \
+     pdf_state_glyphignore)
+/* the scopes with a content stream */
+#define pdf_state_content                                                    \
+    (pdf_state_page | pdf_state_pattern | pdf_state_template |               \
+     pdf_state_glyph)
 
 /* ---- context and scopes --------------------------------------------------- */
 PDF *pdf__new(pdf_errorhandler_fp errorhandler, pdf_alloc_fp allocproc,
@@ -263,6 +273,13 @@ void pdf__begin_document_callback(PDF *p, pdf_writeproc_fp writeproc,
 void pdf__end_document(PDF *p, const char *optlist);
 const char *pdf__get_buffer(PDF *p, long *size);
 void pdf_cleanup_document(PDF *p);
+
+/* image slots (p_image.cpp): true when slot im is in use and holds what a
+ * handle of the given pdc_opttype names (image, page or template) */
+pdc_bool pdf_isvalid_image_handle(PDF *p, int im, int type);
+
+/* shadings: the paint type of the pattern defined last (2: uncoloured) */
+int pdf_get_shading_painttype(PDF *p);
 
 /* library utilities (p_util.cpp) */
 void pdf_init_stringlists(PDF *p);

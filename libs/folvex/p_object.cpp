@@ -5,6 +5,7 @@
 #include "p_document.h"
 #include "p_hyper.h"
 #include "p_intern.h"
+#include "p_version.h"
 #include "p_font.h"
 #include "pc_output.h"
 
@@ -23,24 +24,18 @@ const pdc_keyconn pdf_scope_keylist[] = {
     {NULL, 0}
 };
 
-/* ---- the default memory procedures: the process's allocator ------------- */
-
-static void *default_malloc(PDF *, size_t size, const char *)
-{
-    return std::malloc(size);
-}
-
-static void *default_realloc(PDF *, void *mem, size_t size, const char *)
-{
-    return std::realloc(mem, size);
-}
-
-static void default_free(PDF *, void *mem)
-{
-    std::free(mem);
-}
-
 /* ---- the core's hooks: the core hands back the library context ---------- */
+
+/* Without client procedures the core's defaults serve both the core and
+ * the record itself, and the record keeps NULL procedures. */
+static void free_record(PDF *p)
+{
+    p->magic = 0;
+    if (p->freeproc != NULL)
+        p->freeproc(p, p);
+    else
+        pdc_default_free(NULL, p);
+}
 
 static void *core_malloc(void *opaque, size_t size, const char *caller)
 {
@@ -73,15 +68,16 @@ PDF *pdf__new(pdf_errorhandler_fp errorhandler, pdf_alloc_fp allocproc,
               pdf_realloc_fp reallocproc, pdf_free_fp freeproc, void *opaque)
 {
     if (allocproc == NULL) {
-        allocproc = default_malloc;
-        reallocproc = default_realloc;
-        freeproc = default_free;
+        reallocproc = NULL;
+        freeproc = NULL;
     } else if (reallocproc == NULL || freeproc == NULL) {
         /* the record could never be moved or released */
         return NULL;
     }
 
-    PDF *p = (PDF *) allocproc(NULL, sizeof(PDF), "PDF_new");
+    PDF *p = (PDF *) (allocproc != NULL
+                      ? allocproc(NULL, sizeof(PDF), "PDF_new")
+                      : pdc_default_malloc(NULL, sizeof(PDF), "PDF_new"));
     if (p == NULL)
         return NULL;
 
@@ -93,12 +89,15 @@ PDF *pdf__new(pdf_errorhandler_fp errorhandler, pdf_alloc_fp allocproc,
     p->freeproc = freeproc;
     p->errorhandler = errorhandler;
 
-    pdc_core *pdc = pdc_new_core(errorhandler ? core_errorhandler : NULL,
-                                 core_malloc, core_realloc, core_free, p,
-                                 "Folvex", "7.0.5");
+    pdc_core *pdc = allocproc != NULL
+        ? pdc_new_core(errorhandler ? core_errorhandler : NULL,
+                       core_malloc, core_realloc, core_free, p,
+                       PDF_PRODUCT_NAME, PDF_VERSION_STRING)
+        : pdc_new_core(errorhandler ? core_errorhandler : NULL,
+                       NULL, NULL, NULL, p,
+                       PDF_PRODUCT_NAME, PDF_VERSION_STRING);
     if (pdc == NULL) {
-        p->magic = 0;
-        freeproc(p, p);
+        free_record(p);
         return NULL;
     }
     p->pdc = pdc;
@@ -152,8 +151,7 @@ PDF *pdf__new(pdf_errorhandler_fp errorhandler, pdf_alloc_fp allocproc,
             p->out = NULL;
         }
         pdc_delete_core(pdc);
-        p->magic = 0;
-        freeproc(p, p);
+        free_record(p);
         return NULL;
     }
 
@@ -183,8 +181,7 @@ void pdf__delete(PDF *p)
 
     pdc_delete_core(pdc);
     p->pdc = NULL;
-    p->magic = 0;
-    p->freeproc(p, p);
+    free_record(p);
 }
 
 /* ---- scope names ------------------------------------------------------------ */

@@ -1,5 +1,7 @@
-/* Pages: the page bookkeeping of a document, content sections, the page
- * tree, page labels, transparency groups and the page lifecycle.
+/* Pages: the page bookkeeping of a document, content sections, page
+ * resources, page labels, transparency groups and the page lifecycle (the
+ * page dictionaries, the page tree and the label tree are written by
+ * p_pagetree.cpp).
  *
  * Page slots are indexed by physical page number from 1.  A page's object
  * number is allocated by whichever comes first: the begin of the page or a
@@ -778,6 +780,110 @@ void pdf_delete_page(PDF *p, pdf_page *pg)
     pdc_free(p->pdc, pg);
 }
 
+/* ---- page resources ---------------------------------------------------------------- */
+
+void pdf_write_page_resources(PDF *p, const pdf_resource_kind *kind)
+{
+    if (kind->write != NULL) {
+        kind->write(p);
+        return;
+    }
+
+    int n = kind->count(p);
+    int used = 0;
+
+    for (int i = 0; i < n; i++)
+        if (kind->used(p, i))
+            used++;
+    if (used == 0)
+        return;
+
+    pdc_puts(p->out, kind->key);
+    pdc_puts(p->out, "<<");
+    for (int i = 0; i < n; i++) {
+        if (!kind->used(p, i))
+            continue;
+        kind->set_used(p, i, pdc_false);
+
+        pdc_id id = kind->obj_id(p, i);
+        if (id != PDC_BAD_ID) {
+            pdc_printf(p->out, "%s%d", kind->prefix, i);
+            pdc_printf(p->out, "%s %ld 0 R\n", "", id);
+        }
+    }
+    pdc_puts(p->out, ">>\n");
+}
+
+void pdf_get_page_resources(PDF *p, const pdf_resource_kind *kind,
+                            pdf_reslist *rl)
+{
+    if (kind->get != NULL) {
+        kind->get(p, rl);
+        return;
+    }
+
+    int n = kind->count(p);
+
+    for (int i = 0; i < n; i++) {
+        if (!kind->used(p, i))
+            continue;
+        kind->set_used(p, i, pdc_false);
+        if (kind->obj_id(p, i) != PDC_BAD_ID)
+            pdf_add_reslist(p, rl, i);
+    }
+}
+
+void pdf_mark_page_resource(PDF *p, const pdf_resource_kind *kind, int n)
+{
+    if (kind->mark != NULL)
+        kind->mark(p, n);
+    else if (n >= 0 && n < kind->count(p))
+        kind->set_used(p, n, pdc_true);
+}
+
+/* Shadings and XObjects keep their own operations (their owners are in
+ * p_docstubs.cpp and p_image.cpp). */
+const pdf_resource_kind pdf_shading_resources = {
+    "/Shading", "/Sh", NULL, NULL, NULL, NULL,
+    pdf_write_page_shadings, pdf_get_page_shadings, pdf_mark_page_shading
+};
+
+const pdf_resource_kind pdf_xobject_resources = {
+    "/XObject", "/I", NULL, NULL, NULL, NULL,
+    pdf_write_xobjects, pdf_get_page_xobjects, pdf_mark_page_xobject
+};
+
+namespace {
+
+/* a kind of page resource and where a suspended page parks its marks */
+struct pdf_page_resource {
+    const pdf_resource_kind *kind;
+    pdf_reslist pdf_page::*parked;
+};
+
+/* in the order of the resource dictionary */
+const pdf_page_resource pdf_page_resources[] = {
+    {&pdf_font_resources, &pdf_page::rl_fonts},
+    {&pdf_colorspace_resources, &pdf_page::rl_colorspaces},
+    {&pdf_pattern_resources, &pdf_page::rl_patterns},
+    {&pdf_shading_resources, &pdf_page::rl_shadings},
+    {&pdf_xobject_resources, &pdf_page::rl_xobjects},
+    {&pdf_extgstate_resources, &pdf_page::rl_extgstates},
+};
+
+} /* namespace */
+
+void pdf_write_resource_dict(PDF *p)
+{
+    pdc_puts(p->out, "<<");
+    /* every resource dictionary refers to the procedure set, ahead of the
+     * fonts */
+    pdc_printf(p->out, "%s %ld 0 R\n", "/ProcSet", p->procset_id);
+    for (const pdf_page_resource &r : pdf_page_resources)
+        pdf_write_page_resources(p, r.kind);
+    pdc_puts(p->out, ">>\n");
+}
+
 /* ---- content sections ---------------------------------------------------------------- */
 
 void pdf_begin_contents_section(PDF *p)
@@ -824,268 +930,6 @@ void pdf_end_contents_section(PDF *p)
     pdc_end_pdfstream(p->out);
     pdc_puts(p->out, "endobj\n");
     pdc_put_pdfstreamlength(p->out, p->length_id);
-}
-
-/* ---- the page tree ------------------------------------------------------------------------ */
-
-void pdf_init_pages2(PDF *p)
-{
-    pdf_pages *dp = p->doc_pages;
-
-    if (dp != NULL)
-        dp->pnodes[0] = pdc_alloc_id(p->out);
-}
-
-pdc_id pdf_get_pnode_id(PDF *p)
-{
-    static const char fn[] = "pdf_get_pnode_id";
-    pdf_pages *dp = p->doc_pages;
-
-    if (dp->current_pnode_kids == PDF_PNODE_KIDS) {
-        if (++dp->current_pnode == dp->pnodes_capacity) {
-            int newcap = 2 * dp->pnodes_capacity;
-
-            dp->pnodes = (pdc_id *) pdc_realloc(
-                p->pdc, dp->pnodes, (size_t) newcap * sizeof(pdc_id), fn);
-            dp->pnodes_capacity = newcap;
-        }
-        dp->pnodes[dp->current_pnode] = pdc_alloc_id(p->out);
-        dp->current_pnode_kids = 0;
-    }
-    dp->current_pnode_kids++;
-    return dp->pnodes[dp->current_pnode];
-}
-
-void pdf_write_box(PDF *p, const pdc_rectangle *box, const char *name)
-{
-    if (box == NULL || pdc_rect_isnull(box))
-        return;
-
-    if (box->urx <= box->llx || box->ury <= box->lly) {
-        pdc_error(p->pdc, 2112, name,
-                  pdc_errprintf(p->pdc, "%f %f %f %f", box->llx, box->lly,
-                                box->urx, box->ury),
-                  0, 0);
-        return;
-    }
-    pdc_printf(p->out, "/%s[%f %f %f %f]\n", name, box->llx, box->lly,
-               box->urx, box->ury);
-}
-
-static const char *pdf_box_names[PDF_N_PAGEBOXES] = {
-    "ArtBox", "BleedBox", "CropBox", "MediaBox", "TrimBox"
-};
-
-/* checks every box of a page as the page writer will */
-static void pdf_check_page_boxes(PDF *p, const page_obj *po)
-{
-    for (int i = 0; i < PDF_N_PAGEBOXES; i++) {
-        const pdc_rectangle *box = po->boxes[i];
-
-        if (box == NULL || pdc_rect_isnull(box))
-            continue;
-        if (box->urx <= box->llx || box->ury <= box->lly)
-            pdc_error(p->pdc, 2112, pdf_box_names[i],
-                      pdc_errprintf(p->pdc, "%f %f %f %f", box->llx,
-                                    box->lly, box->urx, box->ury),
-                      0, 0);
-    }
-}
-
-static void pdf_ref_entry(PDF *p, const char *key, pdc_id id)
-{
-    if (id != PDC_BAD_ID)
-        pdc_printf(p->out, "%s %ld 0 R\n", key, id);
-}
-
-static void pdf_write_page(PDF *p, page_obj *po)
-{
-    pdc_output *out = p->out;
-
-    pdc_begin_obj(out, po->id);
-    pdc_puts(out, "<<");
-    pdc_puts(out, "/Type/Page\n");
-    pdf_ref_entry(p, "/Parent", pdf_get_pnode_id(p));
-    pdf_ref_entry(p, "/Annots", po->annots_id);
-    pdf_ref_entry(p, "/Contents", po->contents_id);
-    pdf_ref_entry(p, "/Resources", po->res_id);
-    pdf_ref_entry(p, "/Thumb", po->thumb_id);
-
-    if (po->duration > 0)
-        pdc_printf(out, "/Dur %f\n", po->duration);
-    if (po->taborder != tabo_none)
-        pdc_printf(out, "/Tabs/%s\n",
-                   pdc_get_keyword(po->taborder, pdf_taborder_pdfkeylist));
-    if (po->userunit != 1.0)
-        pdc_printf(out, "/UserUnit %f\n", po->userunit);
-    if (po->rotate > 0)
-        pdc_printf(out, "/Rotate %d\n", po->rotate);
-    if (po->action != NULL && po->act_idlist != NULL)
-        pdf_write_action_entries(p, event_page, po->act_idlist);
-    if (po->transition > trans_none) {
-        pdc_puts(out, "/Trans");
-        pdc_puts(out, "<<");
-        pdc_printf(out, "/S/%s",
-                   pdc_get_keyword(po->transition,
-                                   pdf_transition_pdfkeylist));
-        pdc_puts(out, ">>\n");
-    }
-
-    if (po->tgroup.colorspace == color_none && po->autotgroup)
-        po->tgroup.colorspace = color_rgb;
-    if (po->tgroup.colorspace != color_none)
-        pdf_write_transgroup(p, &po->tgroup);
-
-    for (int i = 0; i < PDF_N_PAGEBOXES; i++)
-        pdf_write_box(p, po->boxes[i], pdf_box_names[i]);
-
-    pdc_puts(out, ">>\n");
-    pdc_puts(out, "endobj\n");
-}
-
-static void pdf_write_pnode(PDF *p, pdc_id node_id, pdc_id parent_id,
-                            const pdc_id *kids, int n_kids, int n_pages)
-{
-    pdc_output *out = p->out;
-
-    pdc_begin_obj(out, node_id);
-    pdc_puts(out, "<<");
-    pdc_puts(out, "/Type/Pages\n");
-    pdc_printf(out, "/Count %d\n", n_pages);
-    if (parent_id != PDC_BAD_ID)
-        pdf_ref_entry(p, "/Parent", parent_id);
-    pdc_puts(out, "/Kids");
-    pdc_puts(out, "[");
-    for (int i = 0; i < n_kids; i++)
-        pdc_printf(out, " %ld 0 R", kids[i]);
-    pdc_puts(out, "]");
-    pdc_puts(out, ">>\n");
-    pdc_puts(out, "endobj\n");
-}
-
-/* writes the subtree over n pages from page index first (page_ids) whose
- * leaves start at leaf position pos; returns its object number */
-static pdc_id write_pages_tree(PDF *p, pdc_id parent_id, int pos, int first,
-                               int n, const pdc_id *page_ids)
-{
-    pdf_pages *dp = p->doc_pages;
-    pdc_id kids[PDF_PNODE_KIDS];
-
-    if (n <= PDF_PNODE_KIDS) {
-        pdc_id node_id = dp->pnodes[pos];
-
-        pdf_write_pnode(p, node_id, parent_id, page_ids + first, n, n);
-        return node_id;
-    }
-
-    pdc_id node_id = pdc_alloc_id(p->out);
-    int per = PDF_PNODE_KIDS;
-    int n_kids = 0;
-
-    while (per * PDF_PNODE_KIDS < n)
-        per *= PDF_PNODE_KIDS;
-
-    for (int i = 0; i < n / per; i++) {
-        kids[n_kids++] = write_pages_tree(p, node_id, pos, first, per,
-                                          page_ids);
-        first += per;
-        pos += per / PDF_PNODE_KIDS;
-    }
-    if (n % per != 0)
-        kids[n_kids++] = write_pages_tree(p, node_id, pos, first, n % per,
-                                          page_ids);
-
-    pdf_write_pnode(p, node_id, parent_id, kids, n_kids, n);
-    return node_id;
-}
-
-/* the slots holding pages, in page order: without groups 1 .. last_page,
- * with groups the first n_pages slots of each group in group order */
-static int pdf_collect_pages(PDF *p, int *slots)
-{
-    pdf_pages *dp = p->doc_pages;
-    int n = 0;
-
-    if (!dp->have_groups) {
-        for (int i = 1; i <= dp->last_page; i++)
-            slots[n++] = i;
-        return n;
-    }
-    for (int g = 0; g < dp->n_groups; g++)
-        for (int k = 0; k < dp->groups[g].n_pages; k++)
-            slots[n++] = dp->groups[g].start + k;
-    return n;
-}
-
-pdc_id pdf_write_pages_tree(PDF *p)
-{
-    static const char fn[] = "pdf_write_pages_tree";
-    pdf_pages *dp = p->doc_pages;
-
-    if (dp == NULL)
-        return PDC_BAD_ID;
-
-    /* every object number handed out for a page must become a page */
-    int top = dp->max_page;
-    if (top >= dp->pages_capacity)
-        top = dp->pages_capacity - 1;
-    int gi = 0;
-    for (int i = 1; i <= top; i++) {
-        pdc_bool is_page;
-
-        if (!dp->have_groups) {
-            is_page = i <= dp->last_page;
-        } else {
-            /* the groups cover the slots from 1 on without gaps */
-            while (gi < dp->n_groups &&
-                   i >= dp->groups[gi].start + dp->groups[gi].capacity)
-                gi++;
-            is_page = gi < dp->n_groups && i >= dp->groups[gi].start &&
-                      i < dp->groups[gi].start + dp->groups[gi].n_pages;
-        }
-        if (dp->pages[i].id != PDC_BAD_ID && !is_page) {
-            pdc_error(p->pdc, 2178, pdc_errprintf(p->pdc, "%d", i), 0, 0, 0);
-            return PDC_BAD_ID;
-        }
-    }
-    if (dp->far_refs_number > 0) {
-        pdc_error(p->pdc, 2178,
-                  pdc_errprintf(p->pdc, "%d", dp->far_refs[0].pageno), 0, 0,
-                  0);
-        return PDC_BAD_ID;
-    }
-
-    /* a document without pages is refused before its tree is written:
-     * there is nothing to write, the root keeps its reserved number */
-    if (dp->last_page == 0)
-        return dp->pnodes[0];
-
-    int *slots = (int *) pdc_malloc(
-        p->pdc, (size_t) (dp->last_page + 1) * sizeof(int), fn);
-    pdc_id *ids = NULL;
-    pdc_id root_id = PDC_BAD_ID;
-
-    if (pdc_try(p->pdc, [&] {
-            int n = pdf_collect_pages(p, slots);
-
-            ids = (pdc_id *) pdc_malloc(
-                p->pdc, (size_t) (n + 1) * sizeof(pdc_id), fn);
-            for (int i = 0; i < n; i++) {
-                page_obj *po = &dp->pages[slots[i]];
-
-                pdf_write_page(p, po);
-                ids[i] = po->id;
-            }
-            root_id = write_pages_tree(p, PDC_BAD_ID, 0, 0, n, ids);
-        })) {
-        pdc_free(p->pdc, slots);
-        pdc_free(p->pdc, ids);
-        pdc_rethrow(p->pdc);
-        return PDC_BAD_ID;
-    }
-    pdc_free(p->pdc, slots);
-    pdc_free(p->pdc, ids);
-    return root_id;
 }
 
 /* ---- page labels ------------------------------------------------------------------------ */
@@ -1186,77 +1030,6 @@ void pdf_set_pagelabel(PDF *p, const char *optlist, int pageno)
         pdc_free(pdc, label->prefix);
         label->prefix = prefix;
     }
-}
-
-static void pdf_write_label(PDF *p, const pg_label *label, int index,
-                            pdc_bool *first)
-{
-    pdc_output *out = p->out;
-
-    if (*first) {
-        /* page index 0 is always covered */
-        if (index != 0)
-            pdc_puts(out, "0<</S/D>>\n");
-        *first = pdc_false;
-    }
-    pdc_printf(out, "%d", index);
-    pdc_puts(out, "<<");
-    if (label->style != label_none)
-        pdc_printf(out, "/S/%s",
-                   pdc_get_keyword(label->style, pdf_labelstyle_pdfkeylist));
-    if (label->prefix != NULL) {
-        pdc_puts(out, "/P");
-        pdf_put_hypertext(p, label->prefix);
-    }
-    if (label->start != 1)
-        pdc_printf(out, "/St %d", label->start);
-    pdc_puts(out, ">>\n");
-}
-
-pdc_id pdf_write_pagelabels(PDF *p)
-{
-    pdf_pages *dp = p->doc_pages;
-
-    if (dp == NULL || !dp->have_labels || dp->last_page == 0)
-        return PDC_BAD_ID;
-
-    pdc_output *out = p->out;
-    pdc_id labels_id = pdc_begin_obj(out, 0);
-    pdc_bool first = pdc_true;
-
-    pdc_puts(out, "<<");
-    pdc_puts(out, "/Nums");
-    pdc_puts(out, "[");
-
-    if (!dp->have_groups) {
-        for (int i = 1; i <= dp->last_page; i++)
-            if (dp->pages[i].label.start != 0)
-                pdf_write_label(p, &dp->pages[i].label, i - 1, &first);
-    } else {
-        int index = 0;      /* page index of the group's first page */
-
-        for (int g = 0; g < dp->n_groups; g++) {
-            const pg_group *gr = &dp->groups[g];
-
-            if (gr->n_pages > 0 && gr->label.start != 0 &&
-                dp->pages[gr->start].label.start == 0)
-                pdf_write_label(p, &gr->label, index, &first);
-            for (int k = 0; k < gr->n_pages; k++) {
-                const page_obj *po = &dp->pages[gr->start + k];
-
-                if (po->label.start != 0)
-                    pdf_write_label(p, &po->label, index + k, &first);
-            }
-            index += gr->n_pages;
-        }
-    }
-    if (first)
-        pdc_puts(out, "0<</S/D>>\n");
-
-    pdc_puts(out, "]");
-    pdc_puts(out, ">>\n");
-    pdc_puts(out, "endobj\n");
-    return labels_id;
 }
 
 /* ---- transparency groups ---------------------------------------------------------------- */
@@ -1667,14 +1440,7 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
 
     /* 9: the resource dictionary */
     po->res_id = pdc_begin_obj(out, 0);
-    pdc_puts(out, "<<");
-    pdf_write_page_fonts(p);
-    pdf_write_page_colorspaces(p);
-    pdf_write_page_pattern(p);
-    pdf_write_page_shadings(p);
-    pdf_write_xobjects(p);
-    pdf_write_page_extgstates(p);
-    pdc_puts(out, ">>\n");
+    pdf_write_resource_dict(p);
     pdc_puts(out, "endobj\n");
 
     /* 10 */
@@ -1713,12 +1479,8 @@ void pdf_pg_suspend(PDF *p)
         pdf_end_contents_section(p);
         p->ydirection = dp->old_ydir;
 
-        pdf_get_page_colorspaces(p, &pg->rl_colorspaces);
-        pdf_get_page_extgstates(p, &pg->rl_extgstates);
-        pdf_get_page_fonts(p, &pg->rl_fonts);
-        pdf_get_page_patterns(p, &pg->rl_patterns);
-        pdf_get_page_shadings(p, &pg->rl_shadings);
-        pdf_get_page_xobjects(p, &pg->rl_xobjects);
+        for (const pdf_page_resource &r : pdf_page_resources)
+            pdf_get_page_resources(p, r.kind, &(pg->*r.parked));
 
         dp->pages[dp->current_page].pg = pg;
         dp->curr_pg = NULL;
@@ -1755,26 +1517,14 @@ void pdf_pg_resume(PDF *p, int pageno)
     p->ydirection = pg->ydir;
     pdf_begin_contents_section(p);
 
-    for (int i = 0; i < pg->rl_colorspaces.length; i++)
-        pdf_mark_page_colorspace(p, pg->rl_colorspaces.list[i]);
-    for (int i = 0; i < pg->rl_extgstates.length; i++)
-        pdf_mark_page_extgstate(p, pg->rl_extgstates.list[i]);
-    for (int i = 0; i < pg->rl_fonts.length; i++)
-        pdf_mark_page_font(p, pg->rl_fonts.list[i]);
-    for (int i = 0; i < pg->rl_patterns.length; i++)
-        pdf_mark_page_pattern(p, pg->rl_patterns.list[i]);
-    for (int i = 0; i < pg->rl_shadings.length; i++)
-        pdf_mark_page_shading(p, pg->rl_shadings.list[i]);
-    for (int i = 0; i < pg->rl_xobjects.length; i++)
-        pdf_mark_page_xobject(p, pg->rl_xobjects.list[i]);
+    /* the marks go back to their owners */
+    for (const pdf_page_resource &r : pdf_page_resources) {
+        pdf_reslist &rl = pg->*r.parked;
 
-    /* the marks are back with their owners */
-    pg->rl_colorspaces.length = 0;
-    pg->rl_extgstates.length = 0;
-    pg->rl_fonts.length = 0;
-    pg->rl_patterns.length = 0;
-    pg->rl_shadings.length = 0;
-    pg->rl_xobjects.length = 0;
+        for (int i = 0; i < rl.length; i++)
+            pdf_mark_page_resource(p, r.kind, rl.list[i]);
+        rl.length = 0;
+    }
 }
 
 void pdf__suspend_page(PDF *p, const char *optlist)

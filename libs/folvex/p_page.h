@@ -1,7 +1,7 @@
 /* Pages: the per-document page bookkeeping (page slots, page groups, lazy
- * page object numbers), content sections, the page tree, page labels,
- * transparency groups and the page lifecycle (begin, end, suspend,
- * resume).  Internal to the library. */
+ * page object numbers), content sections, page resources, the page tree,
+ * page labels, transparency groups and the page lifecycle (begin, end,
+ * suspend, resume).  Internal to the library. */
 #ifndef P_PAGE_H
 #define P_PAGE_H
 
@@ -224,12 +224,16 @@ void pdf_init_ppt_states(PDF *p);
 void pdf_reset_ppt(pdf_ppt *ppt);
 void pdf_delete_page(PDF *p, pdf_page *pg);
 
-/* ---- content sections and the page tree --------------------------------------- */
+/* ---- content sections ------------------------------------------------------------ */
 void pdf_begin_contents_section(PDF *p);
 void pdf_end_contents_section(PDF *p);
+
+/* ---- page dictionaries, page tree and page labels (p_pagetree.cpp) ---------- */
 pdc_id pdf_get_pnode_id(PDF *p);
 pdc_id pdf_write_pages_tree(PDF *p);
 void pdf_write_box(PDF *p, const pdc_rectangle *box, const char *name);
+void pdf_check_page_boxes(PDF *p, const page_obj *po);
+pdc_id pdf_write_pagelabels(PDF *p);
 
 /* ---- page lifecycle ---------------------------------------------------------------- */
 void pdf__begin_page_ext(PDF *p, pdc_scalar width, pdc_scalar height,
@@ -245,12 +249,63 @@ void pdf_set_transition(PDF *p, const char *transition);
 
 /* ---- page labels and transparency groups --------------------------------------- */
 void pdf_set_pagelabel(PDF *p, const char *optlist, int pageno);
-pdc_id pdf_write_pagelabels(PDF *p);
 void pdf_set_transgroup(PDF *p, const char *optlist, pdf_transgroup *tgroup);
 void pdf_write_transgroup(PDF *p, const pdf_transgroup *tgroup);
 
-/* ---- page resources of other owners (fonts, XObjects, shadings, extended
- * graphics states, annotations): their page operations ---------------------- */
+/* ---- page resources --------------------------------------------------------
+ * Fonts, colour spaces, patterns, shadings, XObjects and extended graphics
+ * states are page resources.  Each owner keeps a "used on the current page"
+ * flag per entry of its array and supplies one row that tells the page code
+ * how to reach them:
+ *
+ *     const pdf_resource_kind pdf_pattern_resources = {
+ *         "/Pattern", "/P", pattern_count, pattern_used, pattern_set_used,
+ *         pattern_obj_id, NULL, NULL, NULL
+ *     };
+ *
+ * count gives the entries of the array (0 while there is none), used and
+ * set_used read and set entry n's flag, obj_id gives the object its
+ * dictionary entry refers to (an entry without an object, PDC_BAD_ID, is
+ * never listed).  Entry n is written as prefix and n ("/P3 12 0 R").  An
+ * owner that keeps operations of its own names them in write, get and mark
+ * and leaves the accessors NULL.
+ *
+ * The generic operations: write-page writes the key and the entries of all
+ * flagged resources and clears their flags; get-page moves the flags into a
+ * resource list (a page being suspended); mark-page sets one flag again (a
+ * page resuming).  A new kind gets its row here, a parked list in pdf_page
+ * and an entry of the table in p_page.cpp, whose order is the order of the
+ * resource dictionary: fonts with the procedure set, colour spaces,
+ * patterns, shadings, XObjects, extended graphics states. */
+struct pdf_resource_kind {
+    const char *key;                    /* "/Font" */
+    const char *prefix;                 /* "/F": entry n is "/F<n>" */
+    int (*count)(PDF *p);
+    pdc_bool (*used)(PDF *p, int n);
+    void (*set_used)(PDF *p, int n, pdc_bool used);
+    pdc_id (*obj_id)(PDF *p, int n);
+    void (*write)(PDF *p);              /* owners' own operations */
+    void (*get)(PDF *p, pdf_reslist *rl);
+    void (*mark)(PDF *p, int n);
+};
+
+extern const pdf_resource_kind pdf_font_resources;        /* p_font.cpp */
+extern const pdf_resource_kind pdf_colorspace_resources;  /* p_color.cpp */
+extern const pdf_resource_kind pdf_pattern_resources;     /* p_pattern.cpp */
+extern const pdf_resource_kind pdf_shading_resources;     /* p_page.cpp */
+extern const pdf_resource_kind pdf_xobject_resources;     /* p_page.cpp */
+extern const pdf_resource_kind pdf_extgstate_resources;   /* p_extgstate.cpp */
+
+void pdf_write_page_resources(PDF *p, const pdf_resource_kind *kind);
+void pdf_get_page_resources(PDF *p, const pdf_resource_kind *kind,
+                            pdf_reslist *rl);
+void pdf_mark_page_resource(PDF *p, const pdf_resource_kind *kind, int n);
+
+/* The resource dictionary of a page, pattern, template or glyph: every
+ * kind's flagged resources and the procedure set, in dictionary order. */
+void pdf_write_resource_dict(PDF *p);
+
+/* the operations of the single kinds */
 void pdf_get_page_fonts(PDF *p, pdf_reslist *rl);
 void pdf_get_page_extgstates(PDF *p, pdf_reslist *rl);
 void pdf_mark_page_extgstate(PDF *p, int n);
@@ -261,6 +316,8 @@ void pdf_write_page_shadings(PDF *p);
 void pdf_get_page_xobjects(PDF *p, pdf_reslist *rl);
 void pdf_mark_page_xobject(PDF *p, int n);
 void pdf_write_xobjects(PDF *p);
+
+/* ---- annotations of a page ------------------------------------------------------ */
 pdc_id pdf_write_annots_root(PDF *p, struct pdc_vtr_s *annots,
                              pdf_widget *widgetlist);
 void pdf_write_page_annots(PDF *p, struct pdc_vtr_s *annots);

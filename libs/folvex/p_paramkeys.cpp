@@ -13,6 +13,7 @@
 #include "p_page.h"
 #include "p_params.h"
 #include "p_util.h"
+#include "p_version.h"
 #include "pc_core.h"
 #include "pc_logging.h"
 #include "pc_optparse.h"
@@ -24,7 +25,7 @@ namespace {
 
 /* ---- keyword tables of the keys ------------------------------------------- */
 
-const pdc_keyconn parm_renderingintent_keylist[] = {
+const pdc_keyconn pdf_parm_renderingintent_keylist[] = {
     {"Auto", 0},
     {"AbsoluteColorimetric", 1},
     {"RelativeColorimetric", 2},
@@ -33,14 +34,14 @@ const pdc_keyconn parm_renderingintent_keylist[] = {
     {NULL, 0}
 };
 
-const pdc_keyconn parm_fillrule_keylist[] = {
+const pdc_keyconn pdf_parm_fillrule_keylist[] = {
     {"winding", pdf_fill_winding},
     {"evenodd", pdf_fill_evenodd},
     {NULL, 0}
 };
 
 /* page boxes by keyword, as "qxiusebox" and the viewer areas name them */
-const pdc_keyconn parm_usebox_keylist[] = {
+const pdc_keyconn pdf_parm_usebox_keylist[] = {
     {"art", 1},
     {"bleed", 2},
     {"crop", 3},
@@ -50,7 +51,7 @@ const pdc_keyconn parm_usebox_keylist[] = {
 };
 
 /* the older page-mode keywords and the viewer option each stands for */
-const pdc_keyconn parm_nonfullscreen_keylist[] = {
+const pdc_keyconn pdf_parm_nonfullscreen_keylist[] = {
     {"useoutlines", 0},
     {"usethumbs", 1},
     {"usenone", 2},
@@ -62,7 +63,7 @@ const char *const parm_nonfullscreen_options[] = {
     "nonfullscreenpagemode none"
 };
 
-const pdc_keyconn parm_direction_keylist[] = {
+const pdc_keyconn pdf_parm_direction_keylist[] = {
     {"r2l", 0},
     {"l2r", 1},
     {NULL, 0}
@@ -239,7 +240,7 @@ pdf_gstate *parm_gstate(PDF *p)
 pdc_bool pdf_set_parameter_key(PDF *p, int i, const char *key,
                                const char *value)
 {
-    const char *name = parms[i].name;
+    const char *name = pdf_parms[i].name;
     int sw = parm_debug_switch(i);
     int tflag = parm_tstate_flag(i);
     pdc_bool *field = parm_bool_field(p, i);
@@ -368,7 +369,7 @@ pdc_bool pdf_set_parameter_key(PDF *p, int i, const char *key,
         return pdc_true;
 
     case parm_fillrule: {
-        int rule = parm_keycode(p, key, value, parm_fillrule_keylist);
+        int rule = parm_keycode(p, key, value, pdf_parm_fillrule_keylist);
 
         if (p->curr_ppt == NULL) {
             (void) parm_gstate(p);
@@ -380,7 +381,7 @@ pdc_bool pdf_set_parameter_key(PDF *p, int i, const char *key,
 
     case parm_renderingintent:
         p->rendintent =
-            parm_keycode(p, key, value, parm_renderingintent_keylist);
+            parm_keycode(p, key, value, pdf_parm_renderingintent_keylist);
         return pdc_true;
 
     case parm_inheritgstate:
@@ -388,7 +389,7 @@ pdc_bool pdf_set_parameter_key(PDF *p, int i, const char *key,
         return pdc_true;
 
     case parm_qxiusebox:
-        p->qxi_usebox = parm_keycode(p, key, value, parm_usebox_keylist);
+        p->qxi_usebox = parm_keycode(p, key, value, pdf_parm_usebox_keylist);
         return pdc_true;
 
     case parm_hypertextformat: {
@@ -425,14 +426,14 @@ pdc_bool pdf_set_parameter_key(PDF *p, int i, const char *key,
         return pdc_true;
 
     case parm_nonfullscreenpagemode: {
-        int k = parm_keycode(p, key, value, parm_nonfullscreen_keylist);
+        int k = parm_keycode(p, key, value, pdf_parm_nonfullscreen_keylist);
 
         pdf_set_viewerpreference(p, parm_nonfullscreen_options[k]);
         return pdc_true;
     }
 
     case parm_direction: {
-        int k = parm_keycode(p, key, value, parm_direction_keylist);
+        int k = parm_keycode(p, key, value, pdf_parm_direction_keylist);
 
         pdf_set_viewerpreference(p, parm_direction_options[k]);
         return pdc_true;
@@ -442,9 +443,9 @@ pdc_bool pdf_set_parameter_key(PDF *p, int i, const char *key,
     case parm_viewclip:
     case parm_printarea:
     case parm_printclip: {
-        int k = parm_keycode(p, key, value, parm_usebox_keylist);
+        int k = parm_keycode(p, key, value, pdf_parm_usebox_keylist);
 
-        parm_viewer_option(p, name, pdc_get_keyword(k, parm_usebox_keylist));
+        parm_viewer_option(p, name, pdc_get_keyword(k, pdf_parm_usebox_keylist));
         return pdc_true;
     }
 
@@ -614,7 +615,7 @@ pdc_bool pdf_get_parameter_key(PDF *p, int i, const char *key, int imod,
         return pdc_true;
     }
     if (parm_is_resource_category(i)) {
-        *result = pdc_find_resource_nr(p->pdc, parms[i].name, imod);
+        *result = pdc_find_resource_nr(p->pdc, pdf_parms[i].name, imod);
         return pdc_true;
     }
 
@@ -653,7 +654,7 @@ pdc_bool pdf_get_parameter_key(PDF *p, int i, const char *key, int imod,
         return pdc_true;
 
     case parm_product:
-        *result = "Folvex Vosk";
+        *result = PDF_PRODUCT_FULLNAME;
         return pdc_true;
 
     case parm_scope:
@@ -691,18 +692,18 @@ pdc_bool pdf_get_parameter_key(PDF *p, int i, const char *key, int imod,
 
         if (gs != NULL)
             *result = pdc_get_keyword(p->curr_ppt->fillrule,
-                                      parm_fillrule_keylist);
+                                      pdf_parm_fillrule_keylist);
         return pdc_true;
     }
 
     case parm_renderingintent:
-        *result = pdc_get_keyword(p->rendintent, parm_renderingintent_keylist);
+        *result = pdc_get_keyword(p->rendintent, pdf_parm_renderingintent_keylist);
         return pdc_true;
 
     case parm_qxiusebox:
         *result = p->qxi_usebox == 0
                       ? ""
-                      : pdc_get_keyword(p->qxi_usebox, parm_usebox_keylist);
+                      : pdc_get_keyword(p->qxi_usebox, pdf_parm_usebox_keylist);
         return pdc_true;
 
     case parm_hypertextformat:

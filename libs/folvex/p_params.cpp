@@ -15,11 +15,11 @@
 #define PDF_PARM_ROW(id, name, mz, cs, dep, sc)                              \
     {name, (pdc_bool) (mz), (pdc_bool) (cs), dep, sc},
 
-const pdf_parm_descr parms[] = {PDF_PARAMETER_LIST(PDF_PARM_ROW)};
+const pdf_parm_descr pdf_parms[] = {PDF_PARAMETER_LIST(PDF_PARM_ROW)};
 
 #undef PDF_PARM_ROW
 
-static_assert(sizeof(parms) / sizeof(parms[0]) == PDF_PARAMETER_COUNT,
+static_assert(sizeof(pdf_parms) / sizeof(pdf_parms[0]) == PDF_PARAMETER_COUNT,
               "one descriptor per key");
 
 /* ---- lookup ---------------------------------------------------------------- */
@@ -34,7 +34,7 @@ int pdf_get_index(PDF *p, const char *key, pdc_bool setpar)
     }
 
     for (i = 0; i < PDF_PARAMETER_COUNT; i++)
-        if (pdc_stricmp(key, parms[i].name) == 0)
+        if (pdc_stricmp(key, pdf_parms[i].name) == 0)
             break;
 
     if (i == PDF_PARAMETER_COUNT) {
@@ -42,21 +42,21 @@ int pdf_get_index(PDF *p, const char *key, pdc_bool setpar)
         return -1;
     }
 
-    if (setpar || parms[i].check_scope) {
+    if (setpar || pdf_parms[i].check_scope) {
         int state = (int) PDF_GET_STATE(p);
 
-        if ((state & parms[i].scope) == 0 && state != pdf_state_glyphignore) {
+        if ((state & pdf_parms[i].scope) == 0 && state != pdf_state_glyphignore) {
             pdc_error(p->pdc, setpar ? 2124 : 2122, key,
                       pdf_current_scope(p), 0, 0);
             return -1;
         }
     }
 
-    if (parms[i].deprecated > 0)
+    if (pdf_parms[i].deprecated > 0)
         pdc_logg_cond(p->pdc, 2, trc_api,
                       "[Parameter \"%s\" is deprecated since Folvex %d]\n",
-                      key, parms[i].deprecated);
-    else if (parms[i].deprecated < 0)
+                      key, pdf_parms[i].deprecated);
+    else if (pdf_parms[i].deprecated < 0)
         pdc_logg_cond(p->pdc, 2, trc_api,
                       "[Parameter \"%s\" is unsupported]\n", key);
 
@@ -113,7 +113,7 @@ static int pdf_get_modifier(PDF *p, int i, const char *key, double mod,
 
     *ok = pdc_false;
 
-    if (parms[i].mod_zero && mod != 0) {
+    if (pdf_parms[i].mod_zero && mod != 0) {
         pdc_error(p->pdc, asvalue ? 1208 : 1206,
                   pdc_errprintf(p->pdc, "%f", mod), key, 0, 0);
         return 0;

@@ -1,6 +1,6 @@
 /* Parameters: settings that outlive one call, set and read by key.
  *
- * The descriptor table `parms` holds one row per key with its scope mask and
+ * The descriptor table `pdf_parms` holds one row per key with its scope mask and
  * its flags; the four workers look a key up, check scope and modifier and
  * dispatch on the row to the code of the key (p_paramkeys.cpp).
  * Internal: clients include folvex.h only. */
@@ -232,7 +232,7 @@ typedef enum { PDF_PARAMETER_LIST(PDF_PARM_ENUM) parm_count } pdf_parm_key;
 static_assert(parm_count == PDF_PARAMETER_COUNT,
               "the parameter table holds 164 keys");
 
-extern const pdf_parm_descr parms[];
+extern const pdf_parm_descr pdf_parms[];
 
 /* bytes of the buffer in which option texts of keys are formatted */
 #define PDF_PARM_BUFSIZE 4096

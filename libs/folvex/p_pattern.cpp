@@ -1,4 +1,5 @@
-/* Tiling patterns: the pattern object with its content stream, defined
+/* Tiling patterns: the document's pattern list, the patterns as page
+ * resources, and the pattern object with its content stream, defined
  * between pdf__begin_pattern and pdf__end_pattern while an open page is
  * suspended. */
 #include "p_pattern.h"
@@ -13,6 +14,104 @@
 #include "pc_logging.h"
 #include "pc_output.h"
 #include "pc_util.h"
+
+/* ---- the pattern list ------------------------------------------------------ */
+
+static void init_pattern_entries(PDF *p, int from, int to)
+{
+    for (int i = from; i < to; i++) {
+        p->pattern[i].obj_id = PDC_BAD_ID;
+        p->pattern[i].painttype = 1;
+        p->pattern[i].used_on_current_page = pdc_false;
+    }
+}
+
+void pdf_init_pattern(PDF *p)
+{
+    static const char fn[] = "pdf_init_pattern";
+
+    p->pattern_number = 0;
+    p->pattern_capacity = PDF_PATTERN_CHUNKSIZE;
+    p->pattern = (pdf_pattern *) pdc_malloc(
+        p->pdc, (size_t) p->pattern_capacity * sizeof(pdf_pattern), fn);
+    if (p->pattern == NULL) {
+        p->pattern_capacity = 0;
+        return;
+    }
+    init_pattern_entries(p, 0, p->pattern_capacity);
+}
+
+void pdf_grow_pattern(PDF *p)
+{
+    static const char fn[] = "pdf_grow_pattern";
+    int capacity = 2 * p->pattern_capacity;
+
+    pdf_pattern *list = (pdf_pattern *) pdc_realloc(
+        p->pdc, p->pattern, (size_t) capacity * sizeof(pdf_pattern), fn);
+    if (list == NULL)
+        return;
+    p->pattern = list;
+    init_pattern_entries(p, p->pattern_capacity, capacity);
+    p->pattern_capacity = capacity;
+}
+
+void pdf_cleanup_pattern(PDF *p)
+{
+    if (p->pattern != NULL) {
+        pdc_free(p->pdc, p->pattern);
+        p->pattern = NULL;
+    }
+    p->pattern_capacity = 0;
+    p->pattern_number = 0;
+}
+
+/* ---- the patterns as page resources ----------------------------------------- */
+
+namespace {
+
+int pattern_count(PDF *p)
+{
+    return p->pattern != NULL ? p->pattern_number : 0;
+}
+
+pdc_bool pattern_used(PDF *p, int n)
+{
+    return p->pattern[n].used_on_current_page;
+}
+
+void pattern_set_used(PDF *p, int n, pdc_bool used)
+{
+    p->pattern[n].used_on_current_page = used;
+}
+
+pdc_id pattern_obj_id(PDF *p, int n)
+{
+    return p->pattern[n].obj_id;
+}
+
+} /* namespace */
+
+const pdf_resource_kind pdf_pattern_resources = {
+    "/Pattern", "/P", pattern_count, pattern_used, pattern_set_used,
+    pattern_obj_id, NULL, NULL, NULL
+};
+
+void pdf_write_page_pattern(PDF *p)
+{
+    pdf_write_page_resources(p, &pdf_pattern_resources);
+}
+
+void pdf_get_page_patterns(PDF *p, pdf_reslist *rl)
+{
+    pdf_get_page_resources(p, &pdf_pattern_resources, rl);
+}
+
+void pdf_mark_page_pattern(PDF *p, int n)
+{
+    pdf_mark_page_resource(p, &pdf_pattern_resources, n);
+}
+
+/* ---- pattern definitions ----------------------------------------------------- */
 
 int pdf__begin_pattern(PDF *p, pdc_scalar width, pdc_scalar height,
                        pdc_scalar xstep, pdc_scalar ystep, int painttype)
@@ -84,14 +183,7 @@ void pdf__end_pattern(PDF *p)
     pdc_put_pdfstreamlength(p->out, p->length_id);
 
     pdc_begin_obj(p->out, p->res_id);
-    pdc_puts(p->out, "<<");
-    pdf_write_page_fonts(p);
-    pdf_write_page_colorspaces(p);
-    pdf_write_page_pattern(p);
-    pdf_write_page_shadings(p);
-    pdf_write_xobjects(p);
-    pdf_write_page_extgstates(p);
-    pdc_puts(p->out, ">>\n");
+    pdf_write_resource_dict(p);
     pdc_puts(p->out, "endobj\n");
 
     /* document scope unless a suspended page takes over again */

@@ -699,9 +699,8 @@ int pdf_check_opt_handle(void *opaque, int handle, pdc_opttype type)
     case pdc_imagehandle:
     case pdc_pagehandle:
     case pdc_templatehandle:
-        /* no image slot can be in use before images can be loaded */
         maxhandle = p->images_capacity - 1;
-        empty = pdc_true;
+        empty = !pdf_isvalid_image_handle(p, handle, type);
         break;
     case pdc_patternhandle:
         maxhandle = p->pattern_number - 1;

@@ -240,22 +240,22 @@ const int pdc_core_errors_count =
 
 /* ---- default hooks -------------------------------------------------------- */
 
-namespace {
-
-void *default_malloc(void *, size_t size, const char *)
+void *pdc_default_malloc(void *, size_t size, const char *)
 {
     return std::malloc(size);
 }
 
-void *default_realloc(void *, void *mem, size_t size, const char *)
+void *pdc_default_realloc(void *, void *mem, size_t size, const char *)
 {
     return std::realloc(mem, size);
 }
 
-void default_free(void *, void *mem)
+void pdc_default_free(void *, void *mem)
 {
     std::free(mem);
 }
+
+namespace {
 
 void default_errorhandler(void *, int, const char *msg)
 {
@@ -286,9 +286,9 @@ pdc_core *pdc_new_core(pdc_error_fp errorhandler, pdc_alloc_fp allocproc,
      * an allocator without reallocation or free procedure would be called
      * through NULL later, so such a set of hooks is refused */
     if (allocproc == NULL) {
-        allocproc = default_malloc;
-        reallocproc = default_realloc;
-        freeproc = default_free;
+        allocproc = pdc_default_malloc;
+        reallocproc = pdc_default_realloc;
+        freeproc = pdc_default_free;
     } else if (reallocproc == NULL || freeproc == NULL) {
         return NULL;
     }
@@ -531,14 +531,23 @@ void pdc_tmlist_init(pdc_core *pdc)
     pdc->pr->tm_list.size = 0;
 }
 
-static void pdc_tmlist_grow(pdc_core *pdc)
+/* Makes room for one more entry; false when there is none (an exhausted
+ * allocator while errors are ignored; otherwise the growth throws). */
+static bool pdc_tmlist_reserve(pdc_core *pdc)
 {
     pdc_tmpmem_list *tm = &pdc->pr->tm_list;
-    int newcap = tm->capacity + TMLIST_INCR;
 
-    tm->tmpmem = (pdc_tmpmem *) pdc_realloc(pdc, tm->tmpmem,
+    if (tm->size < tm->capacity)
+        return true;
+
+    int newcap = tm->capacity + TMLIST_INCR;
+    pdc_tmpmem *grown = (pdc_tmpmem *) pdc_realloc(pdc, tm->tmpmem,
                         (size_t) newcap * sizeof(pdc_tmpmem), "pdc_tmlist_grow");
+    if (grown == NULL)
+        return false;
+    tm->tmpmem = grown;
     tm->capacity = newcap;
+    return true;
 }
 
 void pdc_insert_mem_tmp(pdc_core *pdc, void *memory, void *opaque,
@@ -546,8 +555,8 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *memory, void *opaque,
 {
     pdc_tmpmem_list *tm = &pdc->pr->tm_list;
 
-    if (tm->size == tm->capacity)
-        pdc_tmlist_grow(pdc);
+    if (!pdc_tmlist_reserve(pdc))
+        return;
 
     pdc_logg_cond(pdc, 2, LOG_MEMORY,
                   "\tTemporary memory %p was created\n", memory);
@@ -558,9 +567,13 @@ void pdc_insert_mem_tmp(pdc_core *pdc, void *memory, void *opaque,
     tm->size++;
 }
 
+/* The entry is reserved before the block is allocated: a list that cannot
+ * grow must not leave a block that nobody owns. */
 void *pdc_malloc_tmp(pdc_core *pdc, size_t size, const char *caller,
                      void *opaque, pdc_destructor destr)
 {
+    if (!pdc_tmlist_reserve(pdc))
+        return NULL;
     void *mem = pdc_malloc(pdc, size, caller);
     if (mem != NULL)
         pdc_insert_mem_tmp(pdc, mem, opaque, destr);
@@ -570,6 +583,8 @@ void *pdc_malloc_tmp(pdc_core *pdc, size_t size, const char *caller,
 void *pdc_calloc_tmp(pdc_core *pdc, size_t size, const char *caller,
                      void *opaque, pdc_destructor destr)
 {
+    if (!pdc_tmlist_reserve(pdc))
+        return NULL;
     void *mem = pdc_calloc(pdc, size, caller);
     if (mem != NULL)
         pdc_insert_mem_tmp(pdc, mem, opaque, destr);
@@ -921,18 +936,48 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1,
     throw pdc_exception{pr->errnum};
 }
 
-void pdc_assert_fail(pdc_core *pdc, const char *file, int line)
+/* the source name without directory and extension */
+static void source_name(char *name, size_t size, const char *file)
 {
-    /* the source name without directory and extension */
     const char *base = std::strrchr(file, '/');
     base = base ? base + 1 : file;
-    char name[64];
-    copy_bounded(name, sizeof name, base);
+    copy_bounded(name, size, base);
     char *dot = std::strrchr(name, '.');
     if (dot != NULL)
         *dot = 0;
+}
 
+void pdc_assert_fail(pdc_core *pdc, const char *file, int line)
+{
+    char name[64];
+    source_name(name, sizeof name, file);
     pdc_error(pdc, 1926, name, pdc_errprintf(pdc, "%d", line), NULL, NULL);
+}
+
+void pdc_error_foreign(pdc_core *pdc, pdc_bool nomem, const char *file,
+                       int line)
+{
+    pdc_core_priv *pr = pdc->pr;
+
+    /* pdc_error() builds the message, logs it and enters the error state
+     * (or, without any frame, ends the process); its own exception stops
+     * here, the caller goes on as for a library exception */
+    try {
+        if (nomem) {
+            pdc_error(pdc, 1000, pr->apiname[0] ? pr->apiname : "?", NULL,
+                      NULL, NULL);
+        } else {
+            char name[64];
+            source_name(name, sizeof name, file);
+            pdc_error(pdc, 1926, name, pdc_errprintf(pdc, "%d", line), NULL,
+                      NULL);
+        }
+    } catch (...) {
+    }
+
+    /* an error that was ignored (the state held already) keeps its text */
+    pr->in_error = pdc_true;
+    pr->x_thrown = pdc_true;
 }
 
 /* ---- try frames ----------------------------------------------------------- */
@@ -943,9 +988,14 @@ pdc_jmpbuf *pdc_jbuf(pdc_core *pdc)
 
     pdc_logg_cond(pdc, 3, LOG_API, "[TRY to level %d]\n", pr->x_sp + 1);
 
-    if (++pr->x_sp == pr->x_ssize) {
+    /* internal levels hold no frame, so the new level may lie beyond the
+     * capacity by more than one */
+    if (++pr->x_sp >= pr->x_ssize) {
+        int nsize = 2 * pr->x_ssize;
+        while (nsize <= pr->x_sp)
+            nsize *= 2;
         pdc_xframe *aux = (pdc_xframe *) pr->reallocproc(pr->opaque,
-                pr->x_stack, 2 * (size_t) pr->x_ssize * sizeof(pdc_xframe),
+                pr->x_stack, (size_t) nsize * sizeof(pdc_xframe),
                 "pdc_jbuf");
         if (aux == NULL) {
             --pr->x_sp;
@@ -959,11 +1009,22 @@ pdc_jmpbuf *pdc_jbuf(pdc_core *pdc)
             throw pdc_exception{1000};
         }
         pr->x_stack = aux;
-        pr->x_ssize *= 2;
+        pr->x_ssize = nsize;
     }
 
     pr->x_thrown = pdc_false;
     return &pr->x_stack[pr->x_sp].jbuf;
+}
+
+void pdc_enter_try(pdc_core *pdc)
+{
+    pdc_core_priv *pr = pdc->pr;
+
+    /* the level counts first: a failing log line leaves a level that the
+     * block's catch closes */
+    ++pr->x_sp;
+    pr->x_thrown = pdc_false;
+    pdc_logg_cond(pdc, 3, LOG_API, "[TRY to level %d]\n", pr->x_sp);
 }
 
 static pdc_bool pop_frame(pdc_core *pdc, const char *what)
@@ -1025,7 +1086,8 @@ void pdc_check_rethrow(pdc_core *pdc)
 pdc_jmpbuf *pdc_current_jbuf(pdc_core *pdc)
 {
     pdc_core_priv *pr = pdc->pr;
-    return pr->x_sp >= 0 ? &pr->x_stack[pr->x_sp].jbuf : NULL;
+    return pr->x_sp >= 0 && pr->x_sp < pr->x_ssize
+        ? &pr->x_stack[pr->x_sp].jbuf : NULL;
 }
 
 int pdc_get_x_sp(pdc_core *pdc)

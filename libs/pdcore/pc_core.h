@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 /* ---- basic scalar types ---------------------------------------------- */
 typedef int pdc_bool;
@@ -147,6 +148,13 @@ struct pdc_exception {
     int errnum;
 };
 
+/* the memory hooks in force when the client gives none: the process's
+ * allocator (caller and opaque are not used) */
+void *pdc_default_malloc(void *opaque, size_t size, const char *caller);
+void *pdc_default_realloc(void *opaque, void *mem, size_t size,
+                          const char *caller);
+void pdc_default_free(void *opaque, void *mem);
+
 /* ---- creation and deletion -------------------------------------------- */
 pdc_core *pdc_new_core(pdc_error_fp errorhandler, pdc_alloc_fp allocproc,
                        pdc_realloc_fp reallocproc, pdc_free_fp freeproc,
@@ -222,16 +230,35 @@ void pdc_check_rethrow(pdc_core *pdc);
  * caught an exception that a client frame must receive. */
 pdc_jmpbuf *pdc_current_jbuf(pdc_core *pdc);
 
-/* Internal protected block: pushes a frame, runs body, pops the frame.
+/* Turns an exception that is not a pdc_exception, caught by a protected
+ * block or by the interface's trap, into the numbered error it stands for:
+ * 1000 for an exhausted allocator (nomem), 1926 naming file and line
+ * otherwise.  Leaves the error state as pdc_error() leaves it and returns;
+ * without any try frame it ends the process as pdc_error() does.  Call it
+ * from inside the catch handler. */
+void pdc_error_foreign(pdc_core *pdc, pdc_bool nomem, const char *file,
+                       int line);
+
+/* Opens the level of an internal protected block.  Such a level holds no
+ * jump buffer (the block catches the exception itself), so opening it
+ * needs no memory and never fails. */
+void pdc_enter_try(pdc_core *pdc);
+
+/* Internal protected block: opens a level, runs body, closes the level.
  * Returns true when an exception was raised inside; the error state is then
- * cleared and the caller undoes its work and calls pdc_rethrow(). */
+ * cleared and the caller undoes its work and calls pdc_rethrow().  Any other
+ * exception that leaves body is turned into its numbered error first. */
 template <class F>
 inline bool pdc_try(pdc_core *pdc, F &&body)
 {
-    pdc_jbuf(pdc);
     try {
+        pdc_enter_try(pdc);
         body();
     } catch (const pdc_exception &) {
+    } catch (const std::bad_alloc &) {
+        pdc_error_foreign(pdc, pdc_true, __FILE__, __LINE__);
+    } catch (...) {
+        pdc_error_foreign(pdc, pdc_false, __FILE__, __LINE__);
     }
     return pdc_catch_intern(pdc) != 0;
 }

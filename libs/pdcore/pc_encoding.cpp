@@ -40,12 +40,7 @@ const pdc_keyconn pdc_pdfencoding_keytable[] = {
 
 static char *enc_strdup(pdc_core *pdc, const char *text, const char *caller)
 {
-    size_t n = std::strlen(text) + 1;
-    char *s = (char *) pdc_malloc(pdc, n, caller);
-
-    if (s != NULL)
-        std::memcpy(s, text, n);
-    return s;
+    return pdc_strdup_padded(pdc, text, std::strlen(text), pdc_false, caller);
 }
 
 /* ---- vectors ------------------------------------------------------------- */

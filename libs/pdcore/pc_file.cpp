@@ -162,6 +162,14 @@ struct textblock {
         block[used++] = 0;
     }
 
+    /* zero bytes after the last line: no measurement of a line, UTF-16
+     * test included, leaves the block */
+    void pad()
+    {
+        reserve(PDC_TEXT_PAD);
+        std::memset(block + used, 0, PDC_TEXT_PAD);
+    }
+
     /* appends text to the current line, which stays zero-terminated */
     void append(const char *text, size_t len)
     {
@@ -968,6 +976,7 @@ int pdc_read_textfile(pdc_core *pdc, pdc_file *sfp, int flags,
                 tb.append(buf, w);
             }
             logg_textline(pdc, tb);
+            tb.pad();
         })) {
         close_failed_file(sfp);
         pdc_rethrow(pdc);

@@ -58,16 +58,11 @@ inline bool has_bom(const char *s)
     return s != NULL && std::strncmp(s, opt_utf8_bom, 3) == 0;
 }
 
-/* A copy of an 8-bit text with three zero bytes at its end: a value that
- * happens to begin with FE FF is read as UTF-16 by pdc_strlen(), which
- * then needs a zero unit that an odd length would otherwise leave out. */
+/* a copy of an 8-bit text that ends in PDC_TEXT_PAD zero bytes */
 char *opt_strdup(pdc_core *pdc, const char *text)
 {
-    size_t len = std::strlen(text);
-    char *copy = (char *) pdc_malloc(pdc, len + 3, opt_caller);
-    std::memcpy(copy, text, len);
-    copy[len] = copy[len + 1] = copy[len + 2] = 0;
-    return copy;
+    return pdc_strdup_padded(pdc, text, std::strlen(text), pdc_false,
+                             opt_caller);
 }
 
 inline bool is_handle(pdc_opttype type)

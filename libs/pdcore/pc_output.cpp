@@ -26,7 +26,8 @@ static void pdc_zlib_free(voidpf opaque, voidpf address)
     pdc_free((pdc_core *) opaque, address);
 }
 
-/* initialises the compressor with the current level; false on failure */
+/* initialises the compressor with the current level; false on failure,
+ * after raising the error: 1000 when zlib found no memory */
 static bool pdc_zlib_init(pdc_output *out)
 {
     memset(&out->z, 0, sizeof out->z);
@@ -35,8 +36,15 @@ static bool pdc_zlib_init(pdc_output *out)
     out->z.opaque = (voidpf) out->pdc;
     int level = out->compresslevel > 0 ? out->compresslevel
                                        : Z_DEFAULT_COMPRESSION;
-    if (deflateInit(&out->z, level) != Z_OK)
+    int rc = deflateInit(&out->z, level);
+    if (rc == Z_MEM_ERROR) {
+        pdc_error(out->pdc, 1000, "zlib", 0, 0, 0);
         return false;
+    }
+    if (rc != Z_OK) {
+        pdc_error(out->pdc, 1050, "deflateInit", 0, 0, 0);
+        return false;
+    }
     out->z_live = pdc_true;
     return true;
 }
@@ -83,10 +91,8 @@ static pdc_bool pdc_init_stream(pdc_core *pdc, pdc_output *out,
     out->failed = pdc_false;
 
     pdc_zlib_end(out);
-    if (!pdc_zlib_init(out)) {
-        pdc_error(pdc, 1050, "deflateInit", 0, 0, 0);
+    if (!pdc_zlib_init(out))
         return pdc_false;
-    }
     out->compr_changed = pdc_false;
 
     out->fp = NULL;
@@ -401,10 +407,8 @@ void pdc_begin_compress(pdc_output *out)
             pdc_error(out->pdc, 1050, "deflateEnd", 0, 0, 0);
             return;
         }
-        if (!pdc_zlib_init(out)) {
-            pdc_error(out->pdc, 1050, "deflateInit", 0, 0, 0);
+        if (!pdc_zlib_init(out))
             return;
-        }
         out->compr_changed = pdc_false;
     } else if (deflateReset(&out->z) != Z_OK) {
         pdc_error(out->pdc, 1050, "deflateReset", 0, 0, 0);

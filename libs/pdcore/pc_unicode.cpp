@@ -147,6 +147,44 @@ inline bool get_utf16(const pdc_UTF16 **sourcep, const pdc_UTF16 *sourceEnd,
     return true;
 }
 
+/* what writing one character as UTF-16 came to */
+enum utf16_put {
+    put_done,       /* written: one unit or a surrogate pair */
+    put_full,       /* the target has no room for it */
+    put_surrogate,  /* a surrogate code point, refused in strict mode */
+    put_beyond      /* above U+10FFFF, refused in strict mode */
+};
+
+/* Writes ch as one unit or a surrogate pair.  Lenient mode writes a
+ * surrogate code point as it is and a value beyond U+10FFFF as U+FFFD. */
+inline utf16_put put_utf16(pdc_UTF32 ch, pdc_UTF16 **targetp,
+                           const pdc_UTF16 *end, pdc_convers_flags flags)
+{
+    pdc_UTF16 *target = *targetp;
+
+    if (target >= end)
+        return put_full;
+    if (ch <= PDC_UNICODE_MAXBMP) {
+        if (is_sur(ch) && flags == strictConversion)
+            return put_surrogate;
+        *target++ = (pdc_UTF16) ch;
+    } else if (ch > PDC_UNICODE_MAX) {
+        if (flags == strictConversion)
+            return put_beyond;
+        *target++ = PDC_UNICODE_REPLCHAR;
+    } else {
+        if (target + 1 >= end)
+            return put_full;
+        ch -= halfBase;
+        *target++ = (pdc_UTF16) ((ch >> halfShift) +
+                                 PDC_UNICODE_SUR_HIGH_START);
+        *target++ = (pdc_UTF16) ((ch & halfMask) +
+                                 PDC_UNICODE_SUR_LOW_START);
+    }
+    *targetp = target;
+    return put_done;
+}
+
 } // namespace
 
 pdc_bool pdc_islegalUTF8(const pdc_UTF8 *source, int length)
@@ -191,37 +229,21 @@ pdc_convers_result pdc_convertUTF32toUTF16(const pdc_UTF32 **sourceStart,
     pdc_UTF16 *target = *targetStart;
 
     while (source < sourceEnd) {
-        pdc_UTF32 ch;
+        utf16_put put = put_utf16(*source++, &target, targetEnd, flags);
 
-        if (target >= targetEnd) {
+        if (put == put_full) {
+            --source;
             result = targetExhausted;
             break;
         }
-        ch = *source++;
-        if (ch <= PDC_UNICODE_MAXBMP) {
-            if (is_sur(ch) && flags == strictConversion) {
-                --source;
-                result = sourceIllegal;
-                break;
-            }
-            *target++ = (pdc_UTF16) ch;
-        } else if (ch > PDC_UNICODE_MAX) {
-            if (flags == strictConversion)
-                result = sourceIllegal;
-            else
-                *target++ = PDC_UNICODE_REPLCHAR;
-        } else {
-            if (target + 1 >= targetEnd) {
-                --source;
-                result = targetExhausted;
-                break;
-            }
-            ch -= halfBase;
-            *target++ = (pdc_UTF16) ((ch >> halfShift) +
-                                     PDC_UNICODE_SUR_HIGH_START);
-            *target++ = (pdc_UTF16) ((ch & halfMask) +
-                                     PDC_UNICODE_SUR_LOW_START);
+        if (put == put_surrogate) {
+            --source;
+            result = sourceIllegal;
+            break;
         }
+        /* a value beyond the range is skipped, the rest still converted */
+        if (put == put_beyond)
+            result = sourceIllegal;
     }
     *sourceStart = source;
     *targetStart = target;
@@ -311,37 +333,17 @@ pdc_convers_result pdc_convertUTF8toUTF16(const pdc_UTF8 **sourceStart,
         }
         ch = get_utf8(&source, extra);
 
-        if (target >= targetEnd) {
-            source -= (extra + 1);
-            result = targetExhausted;
+        utf16_put put = put_utf16(ch, &target, targetEnd, flags);
+        if (put == put_surrogate) {
+            /* points at the last byte of the encoded surrogate */
+            source -= 1;
+            result = sourceIllegal;
             break;
         }
-        if (ch <= PDC_UNICODE_MAXBMP) {
-            if (is_sur(ch) && flags == strictConversion) {
-                /* points at the last byte of the encoded surrogate */
-                source -= 1;
-                result = sourceIllegal;
-                break;
-            }
-            *target++ = (pdc_UTF16) ch;
-        } else if (ch > PDC_UNICODE_MAX) {
-            if (flags == strictConversion) {
-                source -= (extra + 1);
-                result = sourceIllegal;
-                break;
-            }
-            *target++ = PDC_UNICODE_REPLCHAR;
-        } else {
-            if (target + 1 >= targetEnd) {
-                source -= (extra + 1);
-                result = targetExhausted;
-                break;
-            }
-            ch -= halfBase;
-            *target++ = (pdc_UTF16) ((ch >> halfShift) +
-                                     PDC_UNICODE_SUR_HIGH_START);
-            *target++ = (pdc_UTF16) ((ch & halfMask) +
-                                     PDC_UNICODE_SUR_LOW_START);
+        if (put != put_done) {
+            source -= (extra + 1);
+            result = put == put_full ? targetExhausted : sourceIllegal;
+            break;
         }
     }
     *sourceStart = source;
@@ -639,7 +641,7 @@ int pdc_convert_textstring(pdc_core *pdc, pdc_text_format inutf,
                 }
             }
             if (low) {
-                pdc_byte *buf = st.alloc((size_t) n + 2);
+                pdc_byte *buf = st.alloc((size_t) n + PDC_TEXT_PAD);
                 for (int i = 0; i < n; i++)
                     buf[i] = (pdc_byte) get_unit(st.text, i);
                 st.replace(buf, n);
@@ -857,7 +859,7 @@ int pdc_convert_textstring(pdc_core *pdc, pdc_text_format inutf,
 
     /* 9. 8-bit text gets its own buffer */
     if (form == pdc_bytes && !st.owned) {
-        pdc_byte *buf = st.alloc((size_t) st.len + 2);
+        pdc_byte *buf = st.alloc((size_t) st.len + PDC_TEXT_PAD);
         std::memcpy(buf, st.text, (size_t) st.len);
         st.replace(buf, st.len);
     }
@@ -874,7 +876,7 @@ int pdc_convert_textstring(pdc_core *pdc, pdc_text_format inutf,
             start = 1;
 
         conv_buffer codes(st);
-        codes.buf = st.alloc((size_t) (n - start) + 2);
+        codes.buf = st.alloc((size_t) (n - start) + PDC_TEXT_PAD);
         bool reduced = true;
         for (int i = start; i < n; i++) {
             int u = get_unit(st.text, i);
@@ -935,7 +937,7 @@ int pdc_convert_textstring(pdc_core *pdc, pdc_text_format inutf,
             int skip = (strip && hasmark) ? 3 : 0;
             int front = (add && !hasmark) ? 3 : 0;
             int newlen = st.len - skip + front;
-            pdc_byte *buf = st.alloc((size_t) newlen + 2);
+            pdc_byte *buf = st.alloc((size_t) newlen + PDC_TEXT_PAD);
             std::memcpy(buf + front, st.text + skip,
                         (size_t) (st.len - skip));
             st.replace(buf, newlen);

@@ -216,13 +216,28 @@ const char *pdc_get_handletype(int type)
 /* copies                                                                   */
 /* ======================================================================== */
 
+char *pdc_strdup_padded(pdc_core *pdc, const char *text, size_t len,
+                        pdc_bool temp, const char *fn)
+{
+    char *buf = temp
+        ? (char *) pdc_malloc_tmp(pdc, len + PDC_TEXT_PAD, fn, NULL, NULL)
+        : (char *) pdc_malloc(pdc, len + PDC_TEXT_PAD, fn);
+    if (buf == NULL)
+        return NULL;
+    if (len != 0)
+        memcpy(buf, text, len);
+    memset(buf + len, 0, PDC_TEXT_PAD);
+    return buf;
+}
+
 char *pdc_strdup_ext(pdc_core *pdc, const char *text, int flags,
                      const char *fn)
 {
     if (text == NULL)
         return NULL;
 
-    size_t n = pdc_strlen(text) + 1;
+    /* the bytes before the terminating zero (unit) */
+    size_t n = pdc_strlen(text);
     size_t s = 0, a = 0;
 
     if ((flags & PDC_COPY_FIRST256) && n > 256)
@@ -232,20 +247,22 @@ char *pdc_strdup_ext(pdc_core *pdc, const char *text, int flags,
         s = 3;
     if ((flags & PDC_COPY_ADD_MARK) && !bom)
         a = 3;
+    if (s > n)
+        s = n;
 
-    size_t size = n + a - s + 1;
-    char *buf;
-    if (flags & PDC_COPY_TEMP_MEMORY)
-        buf = (char *) pdc_malloc_tmp(pdc, size, fn, NULL, NULL);
-    else
-        buf = (char *) pdc_malloc(pdc, size, fn);
+    /* the copy: mark, text, and the zero bytes that end any 8-bit or
+     * UTF-16 text (a UTF-16 text keeps its zero unit) */
+    size_t body = a + n - s;
+    char *buf = (flags & PDC_COPY_TEMP_MEMORY)
+        ? (char *) pdc_malloc_tmp(pdc, body + PDC_TEXT_PAD, fn, NULL, NULL)
+        : (char *) pdc_malloc(pdc, body + PDC_TEXT_PAD, fn);
     if (buf == NULL)
         return NULL;
 
-    memcpy(buf + a, text + s, n - s);
-    buf[size - 1] = 0;
     if (a)
         memcpy(buf, utf8_bom, 3);
+    memcpy(buf + a, text + s, n - s);
+    memset(buf + body, 0, PDC_TEXT_PAD);
     return buf;
 }
 
@@ -258,13 +275,7 @@ char *pdc_strdup2(pdc_core *pdc, const char *text, size_t len)
 {
     if (text == NULL)
         return NULL;
-
-    char *buf = (char *) pdc_malloc(pdc, len + 1, "pdc_strdup2");
-    if (buf == NULL)
-        return NULL;
-    memcpy(buf, text, len);
-    buf[len] = 0;
-    return buf;
+    return pdc_strdup_padded(pdc, text, len, pdc_false, "pdc_strdup2");
 }
 
 char *pdc_strdup_tmp(pdc_core *pdc, const char *text)
@@ -661,7 +672,9 @@ int pdc_split_stringlist(pdc_core *pdc, const char *text,
 
         if (list == NULL)
             return 0;
-        if (pdc_try(pdc, [&] { buf = (char *) pdc_malloc(pdc, len + 1, fn); }))
+        if (pdc_try(pdc, [&] {
+                buf = (char *) pdc_calloc(pdc, len + PDC_TEXT_PAD, fn);
+            }))
         {
             pdc_free(pdc, list);
             pdc_rethrow(pdc);

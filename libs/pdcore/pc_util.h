@@ -48,6 +48,17 @@ const char *pdc_get_handletype(int type);
 #define PDC_COPY_TEMP_MEMORY 0x80
 #define PDC_COPY_FIRST256    0x80000  /* take at most the first 256 bytes */
 
+/* Zero bytes that end every 8-bit text the library builds.  A text that
+ * happens to begin with FE FF or FF FE is measured by pdc_strlen() as
+ * UTF-16, in steps of two bytes up to a zero unit; three zero bytes hold
+ * such a unit at either parity, so the measurement stays in the buffer. */
+#define PDC_TEXT_PAD 3
+
+/* a copy of len bytes followed by PDC_TEXT_PAD zero bytes (general memory,
+ * or temporary memory when temp is set) */
+char *pdc_strdup_padded(pdc_core *pdc, const char *text, size_t len,
+                        pdc_bool temp, const char *fn);
+
 char *pdc_strdup_ext(pdc_core *pdc, const char *text, int flags,
                      const char *fn);
 char *pdc_strdup(pdc_core *pdc, const char *text);

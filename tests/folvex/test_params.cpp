@@ -297,11 +297,11 @@ TEST(ParamTable, HoldsEveryKeyInOrderWithItsFlags)
     for (int i = 0; i < nkeys; i++) {
         const keyrow &r = keys[i];
         SCOPED_TRACE(r.key);
-        EXPECT_STREQ(parms[i].name, r.key);
-        EXPECT_EQ(parms[i].scope, r.scope);
-        EXPECT_EQ(parms[i].deprecated, r.deprecated);
-        EXPECT_EQ(parms[i].check_scope != 0, r.check_get);
-        EXPECT_EQ(parms[i].mod_zero != 0, !takes_modifier(r.key));
+        EXPECT_STREQ(pdf_parms[i].name, r.key);
+        EXPECT_EQ(pdf_parms[i].scope, r.scope);
+        EXPECT_EQ(pdf_parms[i].deprecated, r.deprecated);
+        EXPECT_EQ(pdf_parms[i].check_scope != 0, r.check_get);
+        EXPECT_EQ(pdf_parms[i].mod_zero != 0, !takes_modifier(r.key));
     }
 }
 

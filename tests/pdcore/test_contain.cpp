@@ -2,6 +2,7 @@
  * random numbers; the byte and Unicode string objects. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -184,6 +185,107 @@ TEST_F(Vtr, ErrorsNameTheOperation)
     EXPECT_EQ(raised([&] { pdc_vtr_resize(v, -5); }), 1926);
     EXPECT_NE(std::strstr(pdc_get_errmsg(pdc), "'pc_contain'"), nullptr);
     pdc_vtr_delete(v);
+}
+
+/* allocator hooks that count live blocks, name their callers and can be
+ * told to fail */
+struct VtrHeap {
+    std::vector<void *> live;
+    std::vector<std::string> callers;
+    long fail_after = -1;   /* allocations left before failing; -1 never */
+
+    bool take()
+    {
+        if (fail_after == 0)
+            return false;
+        if (fail_after > 0)
+            fail_after--;
+        return true;
+    }
+    void forget(void *mem)
+    {
+        for (size_t i = 0; i < live.size(); i++)
+            if (live[i] == mem) {
+                live.erase(live.begin() + (long) i);
+                return;
+            }
+    }
+    static void *alloc(void *opaque, size_t size, const char *caller)
+    {
+        auto *h = static_cast<VtrHeap *>(opaque);
+        if (!h->take())
+            return nullptr;
+        void *m = std::malloc(size);
+        h->live.push_back(m);
+        h->callers.push_back(caller ? caller : "");
+        return m;
+    }
+    static void *realloc(void *opaque, void *mem, size_t size,
+                         const char *caller)
+    {
+        auto *h = static_cast<VtrHeap *>(opaque);
+        if (!h->take())
+            return nullptr;
+        h->forget(mem);
+        void *m = std::realloc(mem, size);
+        h->live.push_back(m);
+        h->callers.push_back(caller ? caller : "");
+        return m;
+    }
+    static void free(void *opaque, void *mem)
+    {
+        static_cast<VtrHeap *>(opaque)->forget(mem);
+        std::free(mem);
+    }
+};
+
+TEST(VtrMemory, FailingCreationFreesTheHalfBuiltVector)
+{
+    pdc_ced plain = {sizeof(double), nullptr, nullptr, nullptr};
+    pdc_vtr_parms parms = {25, 10, 10};
+    bool succeeded = false;
+
+    for (long n = 0; !succeeded && n < 20; n++) {
+        VtrHeap heap;
+        pdc_core *pdc = pdc_new_core(nullptr, VtrHeap::alloc,
+                                     VtrHeap::realloc, VtrHeap::free, &heap,
+                                     "Folvex", "7.0.5");
+        ASSERT_NE(pdc, nullptr);
+        size_t baseline = heap.live.size();
+        heap.callers.clear();
+        heap.fail_after = n;
+
+        pdc_vtr *v = nullptr;
+        bool failed = pdc_try(pdc, [&] {
+            v = pdc_vtr_new(pdc, &plain, nullptr, &parms);
+        });
+        heap.fail_after = -1;
+        if (failed) {
+            EXPECT_EQ(pdc_get_errnum(pdc), 1000) << n;
+            EXPECT_EQ(heap.live.size(), baseline) << "failing allocation " << n;
+        } else {
+            /* the vector itself, its chunk table, three chunks */
+            succeeded = true;
+            EXPECT_EQ(n, 5);
+            EXPECT_EQ(heap.callers,
+                      std::vector<std::string>({"pdc_vtr_new",
+                                                "pdc_vtr_grow_ctab",
+                                                "pdc_vtr_resize",
+                                                "pdc_vtr_resize",
+                                                "pdc_vtr_resize"}));
+            heap.callers.clear();
+            for (int i = 0; i < 6; i++)
+                pdc__vtr_push(v); /* the sixth opens the fourth chunk */
+            EXPECT_EQ(heap.callers,
+                      std::vector<std::string>({"pdc_vtr_grow_ctab",
+                                                "pdc__vtr_push"}));
+            pdc_vtr_delete(v);
+            EXPECT_EQ(heap.live.size(), baseline);
+        }
+        pdc_delete_core(pdc);
+        EXPECT_TRUE(heap.live.empty());
+    }
+    EXPECT_TRUE(succeeded);
 }
 
 using Bvtr = Core;

@@ -404,13 +404,19 @@ TEST(CoreApi, EnterApiRecordsTheName)
     }
 }
 
+/* The child ends through exit() with its core still allocated: a global
+ * keeps the core reachable, so that a leak check at the exit (the
+ * sanitizer builds) leaves the status alone, whatever the compiler kept
+ * in registers. */
+pdc_core *fatal_core;
+
 TEST(CoreFatal, UncaughtErrorEndsTheProcessWith99)
 {
     EXPECT_EXIT(
         {
-            pdc_core *pdc = new_core();
-            pdc_enter_api(pdc, "PDF_end_document");
-            pdc_error(pdc, 1200, 0, 0, 0, 0);
+            fatal_core = new_core();
+            pdc_enter_api(fatal_core, "PDF_end_document");
+            pdc_error(fatal_core, 1200, 0, 0, 0, 0);
         },
         ::testing::ExitedWithCode(99),
         "fatal exception: \\[1200\\] PDF_end_document: Empty key");
@@ -420,8 +426,8 @@ TEST(CoreFatal, UncaughtErrorEndsTheProcessWith99)
     EXPECT_EXIT(
         {
             Recorder rec;
-            pdc_core *pdc = new_core(&rec, Recorder::handler);
-            pdc_error(pdc, 1200, 0, 0, 0, 0);
+            fatal_core = new_core(&rec, Recorder::handler);
+            pdc_error(fatal_core, 1200, 0, 0, 0, 0);
             std::fprintf(stderr, "still alive\n");
         },
         ::testing::ExitedWithCode(99), "^$");

@@ -11,6 +11,7 @@
 #include "pc_encoding.h"
 #include "pc_logging.h"
 #include "pc_resource.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -447,7 +448,7 @@ TEST_F(EncodingTest, GlyphNamesOfStackedVectors)
 
 TEST_F(EncodingTest, LoadedVectorsAreLogged)
 {
-    std::string path = ::testing::TempDir() + "glyphenc_encoding.log";
+    std::string path = temp_name("encoding", "log");
     std::remove(path.c_str());
     std::string opts = "filename={" + path + "} classes={encoding=2}";
     if (pdc_try(pdc, [&] { pdc_set_logg_options(pdc, opts.c_str()); })) {

@@ -16,6 +16,7 @@
 
 #include "pc_core.h"
 #include "pc_file.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -55,23 +56,13 @@ protected:
     {
         pdc = pdc_new_core(NULL, NULL, NULL, NULL, NULL, "Folvex", "7.0.5");
         ASSERT_NE(pdc, nullptr);
-        char tmpl[] = "/tmp/folvex_filetest_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty());
     }
 
     void TearDown() override
     {
         pdc_delete_core(pdc);
-        if (DIR *d = opendir(dir.c_str())) {
-            while (struct dirent *e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    unlink((dir + "/" + n).c_str());
-            }
-            closedir(d);
-        }
-        rmdir(dir.c_str());
     }
 
     std::string write_fixture(const char *name, const std::string &content)
@@ -100,6 +91,7 @@ protected:
     }
 
     pdc_core *pdc = nullptr;
+    TempDir tmp{"filetest"};
     std::string dir;
     std::deque<std::string> memdata;
 };

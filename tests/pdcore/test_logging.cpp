@@ -16,6 +16,7 @@
 
 #include "pc_core.h"
 #include "pc_logging.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -76,9 +77,8 @@ class LoggTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/folvex_loggtest_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty());
         unsetenv("FOLVEXLOGFILE");
         unsetenv("FOLVEXLOGGING");
     }
@@ -87,15 +87,6 @@ protected:
     {
         for (pdc_core *c : cores)
             pdc_delete_core(c);
-        if (DIR *d = opendir(dir.c_str())) {
-            while (struct dirent *e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    unlink((dir + "/" + n).c_str());
-            }
-            closedir(d);
-        }
-        rmdir(dir.c_str());
         for (const std::string &f : extra_files)
             unlink(f.c_str());
     }
@@ -127,6 +118,7 @@ protected:
         return 0;
     }
 
+    TempDir tmp{"loggtest"};
     std::string dir;
     std::vector<pdc_core *> cores;
     std::vector<std::string> extra_files;

@@ -16,6 +16,7 @@
 #include "pc_logging.h"
 #include "pc_optparse.h"
 #include "pc_util.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -622,10 +623,8 @@ TEST_F(OptParse, TableWithoutRows)
 
 TEST_F(OptParse, LogsTheListAndASummary)
 {
-    char path[] = "/tmp/test_optparse_logXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    TempDir tmp("optparse");
+    const std::string path = tmp.file("options.log");
     std::string opts =
         std::string("header false filename {") + path + "} classes {optlist=5}";
     pdc_set_logg_options(pdc, opts.c_str());
@@ -636,7 +635,7 @@ TEST_F(OptParse, LogsTheListAndASummary)
     std::stringstream ss;
     ss << in.rdbuf();
     std::string log = ss.str();
-    unlink(path);
+    unlink(path.c_str());
     for (const char *line : {
              "\n\tOption list: \"count 42 names {a b}\"\n",
              "\t\t\toption \"count\" specified: {{42}}\n",

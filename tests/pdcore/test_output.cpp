@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "folvex.h"
 #include "pc_core.h"
 #include "pc_output.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -88,6 +91,7 @@ class OutputTest : public ::testing::Test {
 protected:
     pdc_core *pdc = nullptr;
     pdc_output *out = nullptr;
+    TempDir tmp{"outtest"};
     std::string dir;
     /* memory output fetched in pieces while the document is written */
     bool fetch_pieces = false;
@@ -100,9 +104,8 @@ protected:
         pdc->compatibility = 16;
         out = pdc_boot_output(pdc);
         ASSERT_NE(out, nullptr);
-        char tmpl[] = "/tmp/folvex_outtest_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty());
     }
 
     void TearDown() override
@@ -110,8 +113,6 @@ protected:
         pdc_cleanup_output(out, pdc_false);
         pdc_free(pdc, out);
         pdc_delete_core(pdc);
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void) !std::system(cmd.c_str());
     }
 
     /* runs body in a protected block; the error number, or 0 */
@@ -961,3 +962,62 @@ TEST_F(OutputTest, DigestHalvesEqual)
 }
 
 } // namespace
+
+namespace {
+
+/* A one-page document of a context of its own (made, used and deleted
+ * here): the /ID entry of its trailer, "" when there is none.  Nothing
+ * else touches the heap in between, so that the next context may well
+ * get the blocks of this one. */
+void document_id(bool ptfrun, char (&id)[128])
+{
+    id[0] = 0;
+    PDF *p = PDF_new();
+    if (p == nullptr)
+        return;
+    if (ptfrun)
+        PDF_set_parameter(p, "ptfrun", "true");
+    if (PDF_begin_document(p, "", 0, "") == 1) {
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_end_page_ext(p, "");
+        PDF_end_document(p, "");
+        long size = 0;
+        const char *buf = PDF_get_buffer(p, &size);
+        const char *at = buf != nullptr
+            ? (const char *) memmem(buf, (size_t) size, "/ID[", 4) : nullptr;
+        if (at != nullptr) {
+            size_t n = (size_t) (buf + size - at);
+            if (n >= sizeof id)
+                n = sizeof id - 1;
+            std::memcpy(id, at, n);
+            id[n] = 0;
+            if (char *close = std::strchr(id, ']'))
+                close[1] = 0;
+        }
+    }
+    PDF_delete(p);
+}
+
+} // namespace
+
+/* Contexts made one after the other reuse their memory and may begin
+ * their documents within one second: their identifiers still differ.
+ * "ptfrun" keeps them equal. */
+TEST(OutputId, ContextsOneAfterTheOtherInOneSecond)
+{
+    for (bool ptfrun : {false, true}) {
+        char first[128], second[128];
+        for (int attempt = 0; attempt < 5; attempt++) {
+            std::time_t before = std::time(nullptr);
+            document_id(ptfrun, first);
+            document_id(ptfrun, second);
+            if (std::time(nullptr) == before)
+                break;
+        }
+        ASSERT_EQ(std::strncmp(first, "/ID[<", 5), 0) << first;
+        if (ptfrun)
+            EXPECT_STREQ(first, second);
+        else
+            EXPECT_STRNE(first, second);
+    }
+}

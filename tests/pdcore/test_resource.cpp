@@ -2,6 +2,7 @@
  * the file search. */
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "p_intern.h"
 #include "pc_core.h"
 #include "pc_file.h"
 #include "pc_logging.h"
 #include "pc_resource.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ std::string read_all(pdc_file *sfp)
 class Res : public ::testing::Test {
 protected:
     pdc_core *pdc = nullptr;
+    TempDir tmp{"res"};
     std::string dir;
     std::string oldcwd;
     std::string oldhome;
@@ -48,9 +52,8 @@ protected:
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/folvex_res_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.path();
+        ASSERT_FALSE(dir.empty());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldcwd = cwd;
@@ -77,9 +80,6 @@ protected:
         else
             unsetenv("HOME");
         unsetenv("FOLVEXRESOURCEFILE");
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0)
-            ADD_FAILURE() << "cleanup";
     }
 
     int raised(const std::function<void()> &body)
@@ -465,3 +465,93 @@ TEST_F(Res, BadAndOverlongNamesAreRecordedNotThrown)
 }
 
 } // namespace
+
+/* A UTF-8 mark followed by FF FE leaves, once the mark is dropped, a text
+ * that the length function reads as UTF-16: every copy on the way must end
+ * in a zero unit, at an even and at an odd length.  Under the address
+ * sanitizer an over-read ends the test; without it, a length measured past
+ * the text shows in the stored name. */
+TEST_F(Res, TextThatLooksLikeUtf16AfterItsMarkStaysInItsBuffer)
+{
+    const std::string ff_fe = "\xFF\xFE";
+    struct Case {
+        const char *category;
+        std::string resname;
+        const char *resvalue;
+        std::string name;       /* the entry's name afterwards */
+        const char *value;      /* its value, NULL for a search path */
+    } cases[] = {
+        {"SearchPath", "\xEF\xBB\xBF\xFF\xFE", nullptr, ff_fe, nullptr},
+        {"SearchPath", "\xEF\xBB\xBF\xFF\xFE" "d", nullptr, ff_fe + "d",
+         nullptr},
+        {"Encoding", "\xEF\xBB\xBF\xFF\xFE=x", nullptr, ff_fe, "x"},
+        {"Encoding", "\xEF\xBB\xBF\xFF\xFE" "a=y", nullptr, ff_fe + "a", "y"},
+        {"Encoding", "\xEF\xBB\xBF\xFF\xFE" "ab", "\xEF\xBB\xBF\xFF\xFE",
+         ff_fe + "ab", "\xFF\xFE"},
+    };
+    for (const Case &c : cases) {
+        std::string resname = c.resname;    /* exactly its bytes on the heap */
+        ASSERT_EQ(raised([&] {
+            pdc_add_resource(pdc, c.category, resname.c_str(), c.resvalue);
+        }), 0) << pdc_get_errmsg(pdc);
+        if (c.value == nullptr) {
+            EXPECT_EQ(entries(c.category).back(), c.name);
+        } else {
+            EXPECT_STREQ(pdc_find_resource(pdc, c.category, c.name.c_str()),
+                         c.value);
+        }
+    }
+
+    /* the same line in a resource file */
+    static const char upr[] = "%\n.\nEncoding\n\xEF\xBB\xBF\xFF\xFE" "b=z\n";
+    pdc__create_pvf(pdc, "mark.upr", upr, sizeof upr - 1, "");
+    ASSERT_EQ(raised([&] {
+        pdc_set_resourcefile(pdc, "mark.upr");
+        (void) pdc_find_resource(pdc, "Encoding", "none");
+    }), 0) << pdc_get_errmsg(pdc);
+    EXPECT_STREQ(pdc_find_resource(pdc, "Encoding", (ff_fe + "b").c_str()),
+                 "z");
+}
+
+/* PDF_set_parameter inside a try level: the error number, 0 for none */
+static int set_parameter(PDF *p, const char *key, const char *value)
+{
+    volatile int errnum = -1;
+    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
+        PDF_set_parameter(p, key, value);
+        errnum = 0;
+    }
+    if (pdf_catch(p))
+        errnum = PDF_get_errnum(p);
+    return errnum;
+}
+
+/* the same texts reach the core as parameter values of the interface */
+TEST(ResParameter, MarkedValuesThatLookLikeUtf16)
+{
+    struct Case {
+        const char *key, *value, *category, *name, *found;
+    } cases[] = {
+        {"SearchPath", "\xEF\xBB\xBF\xFF\xFE", "SearchPath", nullptr,
+         "\xFF\xFE"},
+        {"Encoding", "\xEF\xBB\xBF\xFF\xFE=cp", "Encoding", "\xFF\xFE", "cp"},
+    };
+    for (const Case &c : cases) {
+        PDF *p = PDF_new();
+        ASSERT_NE(p, nullptr);
+        std::string value = c.value;
+        EXPECT_EQ(set_parameter(p, c.key, value.c_str()), 0)
+            << c.key << ": " << PDF_get_errmsg(p);
+        std::string got;
+        if (c.name != nullptr) {
+            const char *v = pdc_find_resource(p->pdc, c.category, c.name);
+            got = v != nullptr ? v : "(none)";
+        } else {
+            /* the newest search path is the last entry */
+            for (int i = 1; *pdc_find_resource_nr(p->pdc, c.category, i); i++)
+                got = pdc_find_resource_nr(p->pdc, c.category, i);
+        }
+        EXPECT_EQ(got, c.found) << c.key;
+        PDF_delete(p);
+    }
+}

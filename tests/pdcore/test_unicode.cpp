@@ -15,6 +15,7 @@
 #include "pc_encoding.h"
 #include "pc_logging.h"
 #include "pc_unicode.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ TEST_F(UnicodeTest, TextformatKeywords)
 
 TEST_F(UnicodeTest, ConversionIsLoggedAtEncodingLevel5)
 {
-    std::string log = testing::TempDir() + "folvex_unicode_test.log";
+    std::string log = temp_name("unicode", "log");
     std::remove(log.c_str());
     std::string opts = "filename=" + log + " classes={encoding=5}";
     ASSERT_FALSE(pdc_try(pdc, [&] { pdc_set_logg_options(pdc, opts.c_str()); }))

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Times the two programs against their floors, with peak memory:
+#   pixmount over N generated 12-megapixel JPEGs (default 200), transcoding
+#   and passing through, next to `cat` and `jpegtran -copy none` of the
+#   same files; lineroll over a 50,000-line text next to `gzip -6`.
+# Usage: bench/bench_programs.sh BUILD_DIR [N]
+# Needs /usr/bin/time, cjpeg and jpegtran (Debian: time, libjpeg-turbo-progs).
+set -euo pipefail
+build=${1:?usage: bench_programs.sh BUILD_DIR [N]}
+n=${2:-200}
+work=$(mktemp -d /tmp/folvex-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# one smooth 4000x3000 RGB picture, encoded with N different qualities so
+# that no two files are alike
+python3 - "$work/src.ppm" <<'PY'
+import sys
+w, h = 4000, 3000
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'P6 %d %d 255\n' % (w, h))
+    row = bytearray(3 * w)
+    for y in range(h):
+        for x in range(w):
+            row[3*x] = (x * 255 // w) & 255
+            row[3*x+1] = (y * 255 // h) & 255
+            row[3*x+2] = ((x ^ y) >> 4) & 255
+        f.write(row)
+PY
+for i in $(seq 1 "$n"); do
+    cjpeg -quality $((60 + i % 35)) -density 300x300 "$work/src.ppm" >"$work/img$i.jpg"
+done
+rm "$work/src.ppm"
+largest=$(ls -S "$work"/img*.jpg | head -1)
+echo "files: $n, $(du -sh "$work" | cut -f1) in all, largest $(stat -c %s "$largest") bytes"
+
+declare -A secs
+measure() {   # key label command...
+    local key=$1 label=$2; shift 2
+    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>&1
+    local s kb
+    read -r s kb <"$work/time.txt"
+    secs[$key]=$s
+    printf '%-24s %8.2f s  %8d KB peak\n' "$label" "$s" "$kb"
+}
+ratio() { python3 -c "import sys; a,b=map(float,sys.argv[1:]); print('%.2f' % (a/max(b,0.01)))" "$1" "$2"; }
+
+cd "$work"
+measure cat "cat" sh -c 'cat img*.jpg >/dev/null'
+measure jpegtran "jpegtran -copy none" sh -c 'for f in img*.jpg; do jpegtran -copy none "$f" >/dev/null; done'
+measure pix "pixmount" "$build/pixmount" -o out.pdf $(ls img*.jpg)
+measure pass "pixmount passthrough" "$build/pixmount" -i "passthrough=true" -o out2.pdf $(ls img*.jpg)
+
+python3 - "$work/text.txt" <<'PY'
+import sys
+with open(sys.argv[1], 'w') as f:
+    for i in range(50000):
+        f.write('%6d  The quick brown fox jumps over the lazy dog; %d\n' % (i, i * 7919))
+PY
+measure gzip "gzip -6" sh -c 'gzip -6 -c text.txt >/dev/null'
+measure line "lineroll" "$build/lineroll" -o text.pdf text.txt
+
+echo "pixmount / jpegtran -copy none:   $(ratio "${secs[pix]}" "${secs[jpegtran]}")  (target 1.1)"
+echo "pixmount passthrough / cat:       $(ratio "${secs[pass]}" "${secs[cat]}")  (target 2; peak under largest file + 16 MB)"
+echo "lineroll / gzip -6:               $(ratio "${secs[line]}" "${secs[gzip]}")  (target 1.5; peak under 20 MB)"

@@ -1,0 +1,269 @@
+/* Memory that runs out: a client allocator that fails one chosen
+ * allocation, every allocation of a whole document in turn; a context
+ * deleted while nothing can be allocated any more; an allocator that
+ * throws a C++ exception of its own.  Every run ends complete or with
+ * error 1000 at the client's try level, and nothing stays allocated. */
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+#include "folvex.h"
+#include "pdf_tools.h"
+#include "temp_files.h"
+
+namespace {
+
+/* The client's heap.  The record of the context is allocated before the
+ * context exists, so the heap is one global object. */
+struct Heap {
+    std::unordered_map<void *, size_t> live;
+    long count = 0;         /* allocations and reallocations so far */
+    long fail_at = 0;       /* this one fails (1 is the first); 0: none */
+    long fail_from = 0;     /* this one and all later ones fail; 0: none */
+    long throw_at = 0;      /* this one throws std::bad_alloc; 0: none */
+    std::string failed_caller;
+
+    void reset()
+    {
+        count = fail_at = fail_from = throw_at = 0;
+        failed_caller.clear();
+    }
+
+    /* counts one request; true when it is to fail */
+    bool refuses(const char *caller)
+    {
+        ++count;
+        if (count == throw_at)
+            throw std::bad_alloc();
+        if (count == fail_at || (fail_from != 0 && count >= fail_from)) {
+            if (failed_caller.empty())
+                failed_caller = caller != nullptr ? caller : "";
+            return true;
+        }
+        return false;
+    }
+};
+
+Heap heap;
+
+void *heap_alloc(PDF *, size_t size, const char *caller)
+{
+    if (heap.refuses(caller))
+        return nullptr;
+    void *m = std::malloc(size);
+    if (m != nullptr)
+        heap.live[m] = size;
+    return m;
+}
+
+void *heap_realloc(PDF *, void *mem, size_t size, const char *caller)
+{
+    if (heap.refuses(caller))
+        return nullptr;
+    void *m = std::realloc(mem, size);
+    if (m != nullptr) {
+        heap.live.erase(mem);
+        heap.live[m] = size;
+    }
+    return m;
+}
+
+void heap_free(PDF *, void *mem)
+{
+    if (mem == nullptr)
+        return;
+    heap.live.erase(mem);
+    std::free(mem);
+}
+
+PDF *heap_context()
+{
+    return PDF_new2(nullptr, heap_alloc, heap_realloc, heap_free, nullptr);
+}
+
+/* what the document run left behind */
+struct Result {
+    int begin;              /* PDF_begin_document's result */
+    long size;              /* the finished document's size, 0 if none */
+};
+Result result;
+std::string document;       /* the finished document */
+
+/* A pattern, an extended graphics state and three pages that use both,
+ * in memory.  A plain function: the jump back skips no destructors. */
+void whole_document(PDF *p)
+{
+    result.begin = PDF_begin_document(p, "", 0, "");
+    if (result.begin == -1)
+        return;
+
+    int pattern = PDF_begin_pattern(p, 10, 10, 10, 10, 1);
+    PDF_setcolor(p, "fill", "rgb", 1, 0, 0, 0);
+    PDF_rect(p, 0, 0, 5, 5);
+    PDF_fill(p);
+    PDF_end_pattern(p);
+
+    int gstate = PDF_create_gstate(p, "opacityfill=0.5 linewidth=2");
+
+    for (int page = 0; page < 3; page++) {
+        PDF_begin_page_ext(p, 200, 200, "");
+        PDF_set_gstate(p, gstate);
+        PDF_setcolor(p, "fill", "pattern", pattern, 0, 0, 0);
+        PDF_rect(p, 10, 10, 100 + page, 100);
+        PDF_fill(p);
+        PDF_end_page_ext(p, "");
+    }
+    PDF_end_document(p, "");
+
+    long size = 0;
+    const char *buf = PDF_get_buffer(p, &size);
+    result.size = size;
+    if (buf != nullptr && size > 0)
+        document.assign(buf, (size_t) size);
+}
+
+/* the client's try level around body: 0, or the error number caught */
+int in_try_level(PDF *p, void (*body)(PDF *))
+{
+    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
+        body(p);
+        pdf_exit_try(p);
+        return 0;
+    }
+    return pdf_catch(p) ? PDF_get_errnum(p) : -1;
+}
+
+enum Outcome { complete, out_of_memory, no_context, other };
+
+/* one run of the whole document with allocation n failing (0: none) */
+Outcome run_document(long n, std::string *why, std::string *pdf = nullptr)
+{
+    heap.reset();
+    heap.fail_at = n;
+    result = Result{0, 0};
+    document.clear();
+
+    Outcome outcome = other;
+    PDF *p = heap_context();
+    if (p == nullptr)
+        return no_context;
+
+    int errnum = in_try_level(p, whole_document);
+    std::string msg = PDF_get_errmsg(p);
+    if (errnum == 1000 && msg.rfind("Out of memory", 0) == 0) {
+        outcome = out_of_memory;
+    } else if (errnum == 0 && result.begin != -1 && result.size > 0 &&
+               document.rfind("%PDF-1.", 0) == 0 &&
+               document.find("%%EOF") != std::string::npos) {
+        outcome = complete;
+        if (pdf != nullptr)
+            *pdf = document;
+    } else {
+        *why = "error " + std::to_string(errnum != 0 ? errnum
+                                                      : PDF_get_errnum(p)) +
+               " (" + msg + "), begin " + std::to_string(result.begin);
+    }
+    PDF_delete(p);
+    return outcome;
+}
+
+} // namespace
+
+TEST(AllocFail, EveryAllocationOfAWholeDocument)
+{
+    /* the run without failure: a sound document, and the number of
+     * allocations to go through */
+    std::string why, pdf;
+    ASSERT_EQ(run_document(0, &why, &pdf), complete) << why;
+    ASSERT_TRUE(heap.live.empty());
+    const long total = heap.count;
+    ASSERT_GT(total, 20);
+
+    std::string path = temp_name("allocfail", "document.pdf");
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    std::fwrite(pdf.data(), 1, pdf.size(), fp);
+    std::fclose(fp);
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + path + "'", &out), 0) << out;
+    std::remove(path.c_str());
+
+    int failures = 0;
+    for (long n = 1; n <= total; n++) {
+        Outcome o = run_document(n, &why);
+        EXPECT_NE(o, other) << "allocation " << n << " of " << total << " ("
+                            << heap.failed_caller << "): " << why;
+        EXPECT_TRUE(heap.live.empty())
+            << heap.live.size() << " blocks live after allocation " << n
+            << " (" << heap.failed_caller << ") failed";
+        if (o == out_of_memory)
+            failures++;
+    }
+    /* most failures reach the client; some are survived on the way */
+    EXPECT_GT(failures, total / 2);
+}
+
+namespace {
+
+/* a document with a page still open: the deletion has work to do */
+void open_page(PDF *p)
+{
+    PDF_begin_document(p, "", 0, "");
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_rect(p, 1, 1, 2, 2);
+    PDF_fill(p);
+}
+
+} // namespace
+
+TEST(AllocFail, DeleteInsideTenTryLevelsWithNothingLeftToAllocate)
+{
+    heap.reset();
+    PDF *p = heap_context();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(in_try_level(p, open_page), 0) << PDF_get_errmsg(p);
+
+    /* ten open levels fill the client's frame stack; nothing jumps to
+     * them, deletion hands nothing to a level of its client */
+    for (int i = 0; i < 10; i++)
+        ASSERT_NE(pdf_jbuf(p), nullptr);
+
+    heap.fail_from = heap.count + 1;
+    PDF_delete(p);
+    EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
+    heap.reset();
+}
+
+namespace {
+
+void set_searchpath(PDF *p)
+{
+    PDF_set_parameter(p, "SearchPath", "/nonexistent/fonts");
+}
+
+} // namespace
+
+TEST(AllocFail, ExceptionOfTheAllocatorBecomesOutOfMemory)
+{
+    heap.reset();
+    PDF *p = heap_context();
+    ASSERT_NE(p, nullptr);
+
+    /* the next request throws instead of returning NULL */
+    heap.throw_at = heap.count + 1;
+    EXPECT_EQ(in_try_level(p, set_searchpath), 1000);
+    EXPECT_STREQ(PDF_get_errmsg(p),
+                 "Out of memory in function PDF_set_parameter");
+    EXPECT_STREQ(PDF_get_apiname(p), "PDF_set_parameter");
+
+    /* the context stays refused, as after any exception */
+    EXPECT_EQ(in_try_level(p, set_searchpath), 0);
+    PDF_delete(p);
+    EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
+    heap.reset();
+}
