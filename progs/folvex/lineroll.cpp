@@ -1,0 +1,144 @@
+/* lineroll: converts a plain-text file, or standard input, into a PDF
+ * document: one font, one size, a text line per input line, a new page
+ * when the page is full or a line begins with a form feed.  It opens no
+ * try level: a library error ends the process with status 99. */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "folvex.h"
+#include "getopt.h"
+
+namespace {
+
+void usage()
+{
+    static const char *const lines[] = {
+        "lineroll - convert text files to PDF.",
+        "",
+        "usage: lineroll [options] [textfile]",
+        "Available options:",
+        "-e encoding   font encoding to use. Common encoding names:",
+        "              winansi, macroman, ebcdic, or user-defined",
+        "              host = default encoding of this platform",
+        "-f fontname   name of font to use",
+        "-h height     page height in points",
+        "-m margin     margin size in points",
+        "-o filename   PDF output file name",
+        "-s size       font size",
+        "-w width      page width in points",
+    };
+    for (const char *line : lines)
+        std::fprintf(stderr, "%s\n", line);
+    std::exit(1);
+}
+
+/* reads a number of an option; a negative one is refused */
+double nonnegative(const char *what)
+{
+    double value = std::atof(fvopt::optarg);
+    if (value < 0) {
+        std::fprintf(stderr, "Error: bad %s %f!\n", what, value);
+        usage();
+    }
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int formfeed = 12;
+    double width = 595, height = 842, margin = 20, fontsize = 12;
+    const char *fontname = "Courier";
+    const char *encoding = "host";
+    const char *outfile = nullptr;
+    int c;
+
+    while ((c = fvopt::getopt(argc, argv, "e:f:h:m:o:s:w:")) != -1) {
+        switch (c) {
+        case 'e': encoding = fvopt::optarg; break;
+        case 'f': fontname = fvopt::optarg; break;
+        case 'h': height = nonnegative("page height"); break;
+        case 'm': margin = nonnegative("margin"); break;
+        case 'o': outfile = fvopt::optarg; break;
+        case 's': fontsize = nonnegative("font size"); break;
+        case 'w': width = nonnegative("page width"); break;
+        default: usage();
+        }
+    }
+
+    const int lineend = std::strcmp(encoding, "ebcdic") == 0 ? 21 : '\n';
+    if (outfile == nullptr)
+        usage();
+
+    std::FILE *in = stdin;
+    if (fvopt::optind < argc) {
+        in = std::fopen(argv[fvopt::optind], "r");
+        if (in == nullptr) {
+            std::fprintf(stderr, "Error: cannot open input file %s.\n",
+                         argv[fvopt::optind]);
+            return 2;
+        }
+    }
+
+    PDF *p = PDF_new();
+    if (p == nullptr) {
+        std::fprintf(stderr, "Error: cannot open output file %s.\n", outfile);
+        return 1;
+    }
+    if (PDF_begin_document(p, outfile, 0, "") == -1) {
+        std::fprintf(stderr, "Error: cannot open output file %s.\n", outfile);
+        return 1;
+    }
+    PDF_set_info(p, "Title", "Converted text");
+    PDF_set_info(p, "Creator", "lineroll");
+
+    const double x = margin;
+    const double top = height - margin;
+    double y = top;
+    char buf[512];
+
+    /* a piece is at most 511 bytes, up to and including a newline */
+    while (std::fgets(buf, sizeof buf, in) != nullptr) {
+        size_t len = std::strlen(buf);
+
+        if ((unsigned char) buf[0] == formfeed) {
+            if (y == top)
+                PDF_begin_page_ext(p, width, height, "");
+            PDF_end_page_ext(p, "");
+            y = top;
+            continue;
+        }
+
+        if (len > 0 && (unsigned char) buf[len - 1] == lineend)
+            buf[--len] = '\0';
+
+        /* the page is full; a margin above half the page height leaves
+         * no room at all, and then no page is open here */
+        if (y < margin) {
+            if (y != top)
+                PDF_end_page_ext(p, "");
+            y = top;
+        }
+
+        if (y == top) {
+            PDF_begin_page_ext(p, width, height, "");
+            int font = PDF_load_font(p, fontname, 0, encoding, "");
+            PDF_setfont(p, font, fontsize);
+            PDF_set_text_pos(p, x, y);
+            y -= fontsize;
+        }
+
+        PDF_continue_text(p, buf);
+        y -= fontsize;
+    }
+
+    if (y != top)
+        PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    PDF_delete(p);
+    if (in != stdin)
+        std::fclose(in);
+    return 0;
+}

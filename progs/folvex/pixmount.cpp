@@ -1,0 +1,215 @@
+/* pixmount: converts image files into one PDF document, a page per image
+ * or frame, each page sized to its image. */
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "folvex.h"
+#include "getopt.h"
+
+namespace {
+
+void usage()
+{
+    static const char *const lines[] = {
+        "",
+        "pixmount: convert images to PDF.",
+        "",
+        "usage: pixmount [options] imagefile(s)",
+        "",
+        "Available options:",
+        "-a level      PDF/A compatibility level: \"PDF/A-1a:2005\" or "
+        "\"PDF/A-1b:2005\";",
+        "              \"none\": do not create PDF/A (default)",
+        "-g graylevel  fill pages with gray area (useful for transparency "
+        "testing)",
+        "-I intent     PDF/A output intent (default: sRGB)",
+        "              none: no intent",
+        "              sRGB: use sRGB ICC profile",
+        "              <filename>: name of an ICC profile",
+        "-i <options>  image processing option list for PDF_load_image()",
+        "-o <file>     output file (required)",
+        "-p <num>      create bookmarks with page numbers starting at num",
+        "-r <res>      force resolution overriding image settings",
+        "-t type       force image type (default: auto)",
+    };
+    for (const char *line : lines)
+        std::fprintf(stderr, "%s\n", line);
+    std::exit(1);
+}
+
+struct settings {
+    const char *outfile = nullptr;
+    const char *imagetype = "auto";
+    const char *optlist = "";
+    const char *pdfa = nullptr;         /* PDF/A level, none by default */
+    const char *intent = "sRGB";
+    int resolution = 0;
+    bool numbered = false;
+    int page = 1;
+    double gray = -1.0;
+};
+
+/* One page per frame of every file; runs inside the client's try level,
+ * so it keeps no object that needs destruction. */
+void convert(PDF *p, const settings &s, int nfiles, char *const files[],
+             int *page)
+{
+    char optlist[1024];
+    char text[1024];
+
+    for (int i = 0; i < nfiles; i++) {
+        const char *filename = files[i];
+        int parent = 0;
+        int frame;
+
+        std::fprintf(stderr, "Processing image file '%s'...", filename);
+
+        for (frame = 1; /* */; frame++) {
+            std::snprintf(optlist, sizeof optlist, "%s page %d", s.optlist,
+                          frame);
+            int image = PDF_load_image(p, s.imagetype, filename, 0, optlist);
+            if (image == -1) {
+                if (frame == 1)
+                    std::fprintf(stderr, "\n%s (skipped).\n",
+                                 PDF_get_errmsg(p));
+                break;
+            }
+
+            PDF_begin_page_ext(p, 20, 20, "");
+
+            if (s.gray >= 0) {
+                PDF_setcolor(p, "fill", "gray", s.gray, 0, 0, 0);
+                PDF_rect(p, 0, 0, 10000, 10000);
+                PDF_fill(p);
+            }
+
+            if (s.numbered) {
+                std::snprintf(text, sizeof text, "Page %d", (*page)++);
+                PDF_create_bookmark(p, text, 0, "");
+            } else if (frame == 1) {
+                parent = PDF_create_bookmark(p, filename, 0, "open");
+            } else {
+                std::snprintf(text, sizeof text, "page %d", frame);
+                std::snprintf(optlist, sizeof optlist, "parent=%d", parent);
+                PDF_create_bookmark(p, text, 0, optlist);
+            }
+
+            if (s.resolution > 0)
+                std::snprintf(optlist, sizeof optlist, "dpi %d adjustpage",
+                              s.resolution);
+            else
+                std::snprintf(optlist, sizeof optlist, "adjustpage");
+            PDF_fit_image(p, image, 0, 0, optlist);
+
+            PDF_end_page_ext(p, "");
+        }
+
+        if (frame > 2)
+            std::fprintf(stderr, "(%d frames)", frame - 1);
+        std::fprintf(stderr, "\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    settings s;
+    int c;
+
+    while ((c = fvopt::getopt(argc, argv, "a:g:I:i:o:p:r:t:")) != -1) {
+        switch (c) {
+        case 'a':
+            s.pdfa = std::strcmp(fvopt::optarg, "none") == 0 ? nullptr
+                                                              : fvopt::optarg;
+            break;
+        case 'g':
+            s.gray = std::atof(fvopt::optarg);
+            if (s.gray < 0 || s.gray > 1) {
+                std::fprintf(stderr, "Error: Bad gray level %.2g for -g.\n",
+                             s.gray);
+                usage();
+            }
+            break;
+        case 'I':
+            s.intent = std::strcmp(fvopt::optarg, "none") == 0 ? nullptr
+                                                                : fvopt::optarg;
+            break;
+        case 'i':
+            if (std::strlen(fvopt::optarg) > 1004) {
+                std::fprintf(stderr, "Error: image option list too long.\n");
+                usage();
+            }
+            s.optlist = fvopt::optarg;
+            break;
+        case 'o':
+            s.outfile = fvopt::optarg;
+            break;
+        case 'p':
+            s.numbered = true;
+            s.page = std::atoi(fvopt::optarg);
+            break;
+        case 'r':
+            s.resolution = std::atoi(fvopt::optarg);
+            if (s.resolution <= 0) {
+                std::fprintf(stderr, "Error: non-positive resolution.\n");
+                usage();
+            }
+            break;
+        case 't':
+            s.imagetype = fvopt::optarg;
+            break;
+        default:
+            usage();
+        }
+    }
+
+    if (fvopt::optind >= argc) {
+        std::fprintf(stderr, "Error: no image files given.\n");
+        usage();
+    }
+    if (s.outfile == nullptr) {
+        std::fprintf(stderr, "Error: no output file given.\n");
+        usage();
+    }
+
+    /* built before the try level: nothing inside it needs destruction */
+    std::string docopts;
+    if (s.pdfa != nullptr)
+        docopts = std::string("pdfa=") + s.pdfa;
+
+    PDF *p = PDF_new();
+    if (p == nullptr) {
+        std::fprintf(stderr, "Couldn't create Folvex object (out of memory)!\n");
+        return 99;
+    }
+
+    volatile int page = s.page;
+    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
+        if (PDF_begin_document(p, s.outfile, 0, docopts.c_str()) == -1) {
+            std::fprintf(stderr, "Error: cannot open output file %s.\n",
+                         s.outfile);
+            std::exit(1);
+        }
+        PDF_set_info(p, "Creator", "pixmount");
+        PDF_set_parameter(p, "warning", "false");
+
+        int current = page;
+        convert(p, s, argc - fvopt::optind, argv + fvopt::optind, &current);
+        page = current;
+
+        PDF_end_document(p, "");
+    }
+    if (pdf_catch(p)) {
+        std::printf("\npixmount: error while creating PDF output (%s(): %s)\n",
+                    PDF_get_apiname(p), PDF_get_errmsg(p));
+        PDF_delete(p);
+        return 99;
+    }
+
+    PDF_delete(p);
+    return 0;
+}

@@ -1,0 +1,228 @@
+// lineroll run as a program: pages and lines, the font, form feeds, long
+// lines, the EBCDIC line end, refused command lines and fatal errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "pdf_tools.h"
+
+namespace {
+
+const std::string prog = std::string(FOLVEX_PROG_DIR) + "/lineroll";
+
+struct Result {
+    int status;
+    std::string err;
+};
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/lineroll-test-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string &name) const
+    {
+        return path + "/" + name;
+    }
+    void write(const std::string &name, const std::string &bytes) const
+    {
+        FILE *f = std::fopen((*this / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+};
+
+Result lineroll(const TempDir &dir, const std::string &args)
+{
+    std::string cmd = "cd '" + dir.path + "' && '" + prog + "' " + args +
+                      " 2>stderr.txt";
+    int st = std::system(cmd.c_str());
+    Result r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = slurp(dir / "stderr.txt");
+    return r;
+}
+
+std::string qdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + pdf + "' -", &out),
+              0);
+    return out;
+}
+
+void check_pdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
+}
+
+std::string lines(int n)
+{
+    std::string s;
+    for (int i = 1; i <= n; i++)
+        s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+const char usage[] =
+    "lineroll - convert text files to PDF.\n"
+    "\n"
+    "usage: lineroll [options] [textfile]\n"
+    "Available options:\n"
+    "-e encoding   font encoding to use. Common encoding names:\n"
+    "              winansi, macroman, ebcdic, or user-defined\n"
+    "              host = default encoding of this platform\n"
+    "-f fontname   name of font to use\n"
+    "-h height     page height in points\n"
+    "-m margin     margin size in points\n"
+    "-o filename   PDF output file name\n"
+    "-s size       font size\n"
+    "-w width      page width in points\n";
+
+TEST(Lineroll, SixtySevenLinesGiveTwoPages)
+{
+    TempDir d;
+    d.write("in.txt", lines(67));
+    Result r = lineroll(d, "-o out.pdf in.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    check_pdf(d / "out.pdf");
+
+    std::string info;
+    run("pdfinfo '" + d / "out.pdf" + "'", &info);
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Converted text"), std::string::npos);
+    EXPECT_NE(info.find("Creator:         lineroll"), std::string::npos);
+
+    std::string fonts;
+    run("pdffonts '" + d / "out.pdf" + "'", &fonts);
+    EXPECT_NE(fonts.find("Courier"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Type 1"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find(" no  "), std::string::npos) << fonts;
+
+    std::string text;
+    run("pdftotext -f 1 -l 1 -layout '" + d / "out.pdf" + "' -", &text);
+    EXPECT_NE(text.find("line 66"), std::string::npos);
+    EXPECT_EQ(text.find("line 67"), std::string::npos);
+    run("pdftotext -f 2 -l 2 '" + d / "out.pdf" + "' -", &text);
+    EXPECT_NE(text.find("line 67"), std::string::npos);
+
+    // the first baseline stands one font size below the top position
+    std::string doc = qdf(d / "out.pdf");
+    EXPECT_NE(doc.find("20 810 Td"), std::string::npos);
+}
+
+TEST(Lineroll, FormFeeds)
+{
+    TempDir d;
+    d.write("ff.txt", "\f");
+    Result r = lineroll(d, "-o one.pdf ff.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string info;
+    run("pdfinfo '" + d / "one.pdf" + "'", &info);
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+
+    d.write("two.txt", "first\n\fdropped rest\nsecond\n");
+    r = lineroll(d, "-o two.pdf two.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    check_pdf(d / "two.pdf");
+    run("pdfinfo '" + d / "two.pdf" + "'", &info);
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    std::string text;
+    run("pdftotext '" + d / "two.pdf" + "' -", &text);
+    EXPECT_NE(text.find("first"), std::string::npos);
+    EXPECT_NE(text.find("second"), std::string::npos);
+    EXPECT_EQ(text.find("dropped"), std::string::npos);
+}
+
+TEST(Lineroll, LongLineIsShownInPiecesOf511Bytes)
+{
+    TempDir d;
+    d.write("long.txt", std::string(600, 'a') + "\n");
+    Result r = lineroll(d, "-o out.pdf long.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string doc = qdf(d / "out.pdf");
+    EXPECT_NE(doc.find("(" + std::string(511, 'a') + ")"), std::string::npos);
+    EXPECT_NE(doc.find("(" + std::string(89, 'a') + ")"), std::string::npos);
+}
+
+TEST(Lineroll, EbcdicStripsByte21)
+{
+    TempDir d;
+    // "ABC" in EBCDIC, ended by the EBCDIC line end 21
+    d.write("e.txt", std::string("\xC1\xC2\xC3\x15", 4));
+    Result r = lineroll(d, "-e ebcdic -o out.pdf e.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    check_pdf(d / "out.pdf");
+    // the text reaches the page as "ABC" in the font's encoding, and the
+    // line end is gone
+    std::string doc = qdf(d / "out.pdf");
+    EXPECT_NE(doc.find("(ABC)"), std::string::npos);
+    EXPECT_EQ(doc.find("ABC\\025"), std::string::npos);
+    EXPECT_EQ(doc.find("ABC\x15"), std::string::npos);
+}
+
+TEST(Lineroll, LargeMarginGivesAPagePerLine)
+{
+    TempDir d;
+    d.write("in.txt", lines(3));
+    Result r = lineroll(d, "-m 500 -o out.pdf in.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    check_pdf(d / "out.pdf");
+    std::string info;
+    run("pdfinfo '" + d / "out.pdf" + "'", &info);
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+}
+
+TEST(Lineroll, CommandLinesAndStatuses)
+{
+    TempDir d;
+    d.write("in.txt", "x\n");
+    d.write("empty.txt", "");
+    struct {
+        const char *args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"in.txt", 1, usage},
+        {"-h -1 -o o.pdf in.txt", 1,
+         std::string("Error: bad page height -1.000000!\n") + usage},
+        {"-m -2 -o o.pdf in.txt", 1,
+         std::string("Error: bad margin -2.000000!\n") + usage},
+        {"-s -3 -o o.pdf in.txt", 1,
+         std::string("Error: bad font size -3.000000!\n") + usage},
+        {"-w -4 -o o.pdf in.txt", 1,
+         std::string("Error: bad page width -4.000000!\n") + usage},
+        {"-q -o o.pdf in.txt", 1,
+         std::string("lineroll: illegal option -- q\n") + usage},
+        {"-o o.pdf missing.txt", 2,
+         "Error: cannot open input file missing.txt.\n"},
+        {"-o /nonexistent/dir/o.pdf in.txt", 1,
+         "Error: cannot open output file /nonexistent/dir/o.pdf.\n"},
+        {"-o o.pdf empty.txt", 99,
+         "fatal exception: [2106] PDF_end_document: Generated document "
+         "doesn't contain any pages\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = lineroll(d, c.args);
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+
+    Result r = lineroll(d, "-f NoSuchFont -o o.pdf in.txt");
+    EXPECT_EQ(r.status, 99);
+    EXPECT_EQ(r.err.rfind("fatal exception: [", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("PDF_load_font: "), std::string::npos) << r.err;
+}
+
+} // namespace

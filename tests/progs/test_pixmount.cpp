@@ -1,0 +1,243 @@
+// pixmount run as a program: pages sized from the images, bookmarks,
+// progress lines, skipped files, refused command lines and exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <unistd.h>
+
+#include "pdf_tools.h"
+
+namespace {
+
+const std::string prog = std::string(FOLVEX_PROG_DIR) + "/pixmount";
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/pixmount-test-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string &name) const
+    {
+        return path + "/" + name;
+    }
+};
+
+Result pixmount(const TempDir &dir, const std::string &args)
+{
+    Result r;
+    std::string cmd = "cd '" + dir.path + "' && '" + prog + "' " + args +
+                      " >stdout.txt 2>stderr.txt";
+    int st = std::system(cmd.c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = slurp(dir / "stdout.txt");
+    r.err = slurp(dir / "stderr.txt");
+    return r;
+}
+
+// a JPEG of w x h gray pixels with the given JFIF density
+void write_jpeg(const std::string &name, int w, int h, int unit, int xd,
+                int yd)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    FILE *f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.write_JFIF_header = TRUE;
+    c.density_unit = unit;
+    c.X_density = xd;
+    c.Y_density = yd;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(w);
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++)
+            row[x] = (JSAMPLE) ((x + y) & 0xff);
+        JSAMPROW rp = row.data();
+        jpeg_write_scanlines(&c, &rp, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+std::string usage_text()
+{
+    return "\n"
+           "pixmount: convert images to PDF.\n"
+           "\n"
+           "usage: pixmount [options] imagefile(s)\n"
+           "\n"
+           "Available options:\n"
+           "-a level      PDF/A compatibility level: \"PDF/A-1a:2005\" or "
+           "\"PDF/A-1b:2005\";\n"
+           "              \"none\": do not create PDF/A (default)\n"
+           "-g graylevel  fill pages with gray area (useful for transparency "
+           "testing)\n"
+           "-I intent     PDF/A output intent (default: sRGB)\n"
+           "              none: no intent\n"
+           "              sRGB: use sRGB ICC profile\n"
+           "              <filename>: name of an ICC profile\n"
+           "-i <options>  image processing option list for PDF_load_image()\n"
+           "-o <file>     output file (required)\n"
+           "-p <num>      create bookmarks with page numbers starting at num\n"
+           "-r <res>      force resolution overriding image settings\n"
+           "-t type       force image type (default: auto)\n";
+}
+
+// the uncompressed form of a PDF, for reading its objects as text
+std::string qdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + pdf + "' -", &out),
+              0);
+    return out;
+}
+
+void check_pdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
+}
+
+TEST(Pixmount, TwoJpegsGiveTwoPagesSizedFromTheirDensity)
+{
+    TempDir d;
+    write_jpeg(d / "a.jpg", 200, 100, 1, 150, 150);   // 96 x 48 points
+    write_jpeg(d / "b.jpg", 30, 20, 0, 1, 1);         // pixels as points
+    Result r = pixmount(d, "-o out.pdf a.jpg b.jpg");
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Processing image file 'a.jpg'...\n"
+                     "Processing image file 'b.jpg'...\n");
+    check_pdf(d / "out.pdf");
+
+    std::string info;
+    run("pdfinfo -f 1 -l 2 '" + d / "out.pdf" + "'", &info);
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 size:  96 x 48 pts"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Page    2 size:  30 x 20 pts"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Creator:         pixmount"), std::string::npos);
+
+    std::string doc = qdf(d / "out.pdf");
+    EXPECT_NE(doc.find("/Title (a.jpg)"), std::string::npos);
+    EXPECT_NE(doc.find("/Title (b.jpg)"), std::string::npos);
+}
+
+TEST(Pixmount, MissingFileIsSkippedAndNoPagesEndsWith99)
+{
+    TempDir d;
+    Result r = pixmount(d, "-o out.pdf missing.jpg");
+    EXPECT_EQ(r.status, 99);
+    EXPECT_EQ(r.err.rfind("Processing image file 'missing.jpg'...\n", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find(" (skipped).\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out,
+              "\npixmount: error while creating PDF output "
+              "(PDF_end_document(): Generated document doesn't contain any "
+              "pages)\n");
+}
+
+TEST(Pixmount, PdfaLevelIsRefusedWith99)
+{
+    TempDir d;
+    write_jpeg(d / "a.jpg", 8, 8, 0, 1, 1);
+    Result r = pixmount(d, "-a PDF/A-1b:2005 -o out.pdf a.jpg");
+    EXPECT_EQ(r.status, 99);
+    EXPECT_EQ(r.out.rfind("\npixmount: error while creating PDF output "
+                          "(PDF_begin_document(): ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_NE(r.out.find("pdfa"), std::string::npos) << r.out;
+}
+
+TEST(Pixmount, BadCommandLinesGiveMessageUsageAndStatus1)
+{
+    TempDir d;
+    const std::string opt1004(1004, 'x'), opt1005(1005, 'x');
+    struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"-o out.pdf", "Error: no image files given.\n"},
+        {"a.jpg", "Error: no output file given.\n"},
+        {"-g 1.5 -o out.pdf a.jpg", "Error: Bad gray level 1.5 for -g.\n"},
+        {"-g -0.1 -o out.pdf a.jpg", "Error: Bad gray level -0.1 for -g.\n"},
+        {"-r 0 -o out.pdf a.jpg", "Error: non-positive resolution.\n"},
+        {"-i " + opt1005 + " -o out.pdf a.jpg",
+         "Error: image option list too long.\n"},
+        {"-x -o out.pdf a.jpg", "pixmount: illegal option -- x\n"},
+        {"-o", "pixmount: option requires an argument -- o\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = pixmount(d, c.args);
+        SCOPED_TRACE(c.args.substr(0, 40));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message + usage_text());
+    }
+
+    // exactly 1004 characters pass the check (and then fail as options)
+    Result r = pixmount(d, "-i " + opt1004 + " -o out.pdf none.jpg");
+    EXPECT_NE(r.status, 1);
+    EXPECT_EQ(r.err.find("too long"), std::string::npos);
+}
+
+TEST(Pixmount, NumberedBookmarksAndGrayBackground)
+{
+    TempDir d;
+    write_jpeg(d / "a.jpg", 16, 16, 0, 1, 1);
+    write_jpeg(d / "b.jpg", 16, 16, 0, 1, 1);
+    Result r = pixmount(d, "-p 5 -g 0.5 -o out.pdf a.jpg b.jpg");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    check_pdf(d / "out.pdf");
+    std::string doc = qdf(d / "out.pdf");
+    EXPECT_NE(doc.find("/Title (Page 5)"), std::string::npos);
+    EXPECT_NE(doc.find("/Title (Page 6)"), std::string::npos);
+    EXPECT_EQ(doc.find("/Title (a.jpg)"), std::string::npos);
+    // both at the top level: the outline root counts two children
+    EXPECT_NE(doc.find("/Count 2"), std::string::npos);
+
+    // the gray fill comes before the image is drawn
+    size_t fill = doc.find("0.5 g");
+    size_t draw = doc.find("/I0 Do");
+    ASSERT_NE(fill, std::string::npos);
+    ASSERT_NE(draw, std::string::npos);
+    EXPECT_LT(fill, draw);
+    EXPECT_NE(doc.find("0 0 10000 10000 re"), std::string::npos);
+}
+
+TEST(Pixmount, ForcedResolutionSizesThePage)
+{
+    TempDir d;
+    write_jpeg(d / "a.jpg", 300, 150, 1, 72, 72);
+    Result r = pixmount(d, "-r 300 -o out.pdf a.jpg");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    std::string info;
+    run("pdfinfo '" + d / "out.pdf" + "'", &info);
+    EXPECT_NE(info.find("Page size:       72 x 36 pts"), std::string::npos)
+        << info;
+}
+
+} // namespace
