@@ -1,16 +1,31 @@
-/* Cost of pages: documents of 1,000 and 10,000 small vector pages written
- * to a file, with the time per page and the peak of the library's memory
- * (counted through the context's allocation procedures).  Both should be
- * flat per page: the page bookkeeping grows linearly and the output is
- * flushed at every page end. */
+/* Cost of pages: documents of 1,000 and 10,000 pages written to a file,
+ * with the time per page and the peak of the library's memory (counted
+ * through the context's allocation procedures) and of the process's
+ * resident set.  Both should be flat per page: the page bookkeeping grows
+ * linearly and the output is flushed at every page end.
+ *
+ *   BM_Pages         small vector pages (one filled rectangle)
+ *   BM_TextPages     20 lines of Helvetica 10 (winansi) per page
+ *   BM_DeflateFloor  zlib deflate, at the library's default level, of the
+ *                    very bytes the text pages' content streams hold, one
+ *                    stream per page as the library compresses them
+ *
+ * After the runs, the text pages are set against their floor: target
+ * within 1.6 times of the deflate time. */
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "folvex.h"
 
@@ -65,7 +80,48 @@ void count_free(PDF *, void *mem)
     std::free(m);
 }
 
-void write_pages(const std::string &file, int pages)
+/* ---- peak resident set ---------------------------------------------------- */
+
+/* starts a new high-water mark of the resident set (Linux: writing 5 to
+ * clear_refs); false where the kernel refuses, and the peak is then the
+ * process's peak so far */
+bool reset_peak_rss()
+{
+    FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == NULL)
+        return false;
+    bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+/* VmHWM in bytes, 0 if unknown */
+double peak_rss()
+{
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (f == NULL)
+        return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f) != NULL) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            kb = std::atof(line + 6);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb * 1024;
+}
+
+std::string temp_path(const char *name)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/folvex_bench_" + name + "_" +
+           std::to_string(getpid()) + ".pdf";
+}
+
+/* ---- the documents ---------------------------------------------------------- */
+
+void write_vector_pages(const std::string &file, int pages)
 {
     PDF *p = PDF_new2(NULL, count_alloc, count_realloc, count_free, NULL);
 
@@ -85,28 +141,231 @@ void write_pages(const std::string &file, int pages)
     PDF_delete(p);
 }
 
-void BM_Pages(benchmark::State &state)
+const int lines_per_page = 20;
+
+/* the 20 lines of a page: running text, each line its own slice */
+const std::vector<std::string> &page_lines()
 {
-    const int pages = (int) state.range(0);
-    const std::string file =
-        "/tmp/folvex_bench_pages_" + std::to_string(getpid()) + ".pdf";
+    static std::vector<std::string> lines;
+    if (lines.empty()) {
+        const std::string text =
+            "Pack my box with five dozen liquor jugs. The quick brown fox "
+            "jumps over the lazy dog (1234567890). Sphinx of black quartz, "
+            "judge my vow! How vexingly quick daft zebras jump; waltz, bad "
+            "nymph, for quick jigs vex. ";
+        for (int i = 0; i < lines_per_page; i++) {
+            std::string line;
+            size_t at = (size_t) i * 13 % text.size();
+            while (line.size() < 64)
+                line += text[at++ % text.size()];
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
 
-    usage = Usage();
-    for (auto _ : state)
-        write_pages(file, pages);
-    std::remove(file.c_str());
+/* returns false after printing the library's message */
+bool write_text_pages(const std::string &file, int pages, bool compress)
+{
+    const std::vector<std::string> &lines = page_lines();
+    PDF *p = PDF_new2(NULL, count_alloc, count_realloc, count_free, NULL);
+    bool ok = true;
 
-    /* seconds per page */
+    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
+        PDF_begin_document(p, file.c_str(), 0, "");
+        if (!compress)
+            PDF_set_value(p, "compress", 0);
+        int font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+        char first[96];
+        for (int i = 0; i < pages; i++) {
+            PDF_begin_page_ext(p, 0, 0, "width=a4.width height=a4.height");
+            PDF_setfont(p, font, 10);
+            PDF_set_value(p, "leading", 12);
+            std::snprintf(first, sizeof first, "Page %d of %d: %s", i + 1,
+                          pages, lines[0].c_str());
+            PDF_show_xy(p, first, 50, 780);
+            for (int l = 1; l < lines_per_page; l++)
+                PDF_continue_text(p, lines[(size_t) l].c_str());
+            PDF_end_page_ext(p, "");
+        }
+        PDF_end_document(p, "");
+    }
+    if (pdf_catch(p)) {
+        std::fprintf(stderr, "%s\n", PDF_get_errmsg(p));
+        ok = false;
+    }
+    PDF_delete(p);
+    return ok;
+}
+
+/* the content streams of an uncompressed document: the bytes between
+ * "stream" and the line end before "endstream" (text only, and these
+ * documents hold no other streams) */
+std::vector<std::string> content_streams(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+    std::vector<std::string> streams;
+    size_t at = 0;
+    for (;;) {
+        size_t s = pdf.find("\nstream\n", at);
+        if (s == std::string::npos)
+            break;
+        size_t data = s + 8;
+        size_t e = pdf.find("\nendstream", data);
+        if (e == std::string::npos)
+            break;
+        streams.push_back(pdf.substr(data, e - data));
+        at = e + 10;
+    }
+    return streams;
+}
+
+/* seconds per document, by benchmark and page count, for the summary */
+std::map<std::string, double> seconds;
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                         t0)
+        .count();
+}
+
+void per_page_counters(benchmark::State &state, int pages)
+{
     state.counters["per_page"] = benchmark::Counter(
         (double) pages,
         benchmark::Counter::kIsIterationInvariantRate |
             benchmark::Counter::kInvert);
+}
+
+void BM_Pages(benchmark::State &state)
+{
+    const int pages = (int) state.range(0);
+    const std::string file = temp_path("pages");
+
+    usage = Usage();
+    reset_peak_rss();
+    for (auto _ : state)
+        write_vector_pages(file, pages);
+    std::remove(file.c_str());
+
+    per_page_counters(state, pages);
     state.counters["peak_bytes"] = (double) usage.peak;
     state.counters["peak_bytes_per_page"] = (double) usage.peak / pages;
+    state.counters["peak_rss"] = peak_rss();
+}
+
+void BM_TextPages(benchmark::State &state)
+{
+    const int pages = (int) state.range(0);
+    const std::string file = temp_path("textpages");
+    double total = 0;
+
+    usage = Usage();
+    reset_peak_rss();
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!write_text_pages(file, pages, true)) {
+            state.SkipWithError("the library failed");
+            break;
+        }
+        total += since(t0);
+    }
+    std::remove(file.c_str());
+    if (state.iterations() > 0)
+        seconds["text" + std::to_string(pages)] =
+            total / (double) state.iterations();
+
+    per_page_counters(state, pages);
+    state.counters["peak_bytes"] = (double) usage.peak;
+    state.counters["peak_bytes_per_page"] = (double) usage.peak / pages;
+    state.counters["peak_rss"] = peak_rss();
+}
+
+void BM_DeflateFloor(benchmark::State &state)
+{
+    const int pages = (int) state.range(0);
+    const std::string file = temp_path("textfloor");
+    if (!write_text_pages(file, pages, false)) {
+        state.SkipWithError("the library failed");
+        return;
+    }
+    const std::vector<std::string> streams = content_streams(file);
+    std::remove(file.c_str());
+    if (streams.size() != (size_t) pages) {
+        state.SkipWithError("content streams not found");
+        return;
+    }
+
+    /* one stream reused with deflateReset, as the library does, into a
+     * 64 KB buffer */
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (deflateInit(&z, 6) != Z_OK) {
+        state.SkipWithError("deflateInit failed");
+        return;
+    }
+    std::vector<unsigned char> out(64 * 1024);
+    size_t bytes_in = 0, bytes_out = 0;
+    double total = 0;
+
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        bytes_in = bytes_out = 0;
+        for (const std::string &s : streams) {
+            deflateReset(&z);
+            z.next_in = (Bytef *) s.data();
+            z.avail_in = (uInt) s.size();
+            int rc;
+            do {
+                z.next_out = out.data();
+                z.avail_out = (uInt) out.size();
+                rc = deflate(&z, Z_FINISH);
+                bytes_out += out.size() - z.avail_out;
+            } while (rc == Z_OK);
+            bytes_in += s.size();
+        }
+        benchmark::DoNotOptimize(bytes_out);
+        total += since(t0);
+    }
+    deflateEnd(&z);
+    if (state.iterations() > 0)
+        seconds["floor" + std::to_string(pages)] =
+            total / (double) state.iterations();
+
+    per_page_counters(state, pages);
+    state.counters["content_bytes"] = (double) bytes_in;
+    state.counters["deflated_bytes"] = (double) bytes_out;
 }
 
 BENCHMARK(BM_Pages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflateFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    for (int pages : {1000, 10000}) {
+        auto t = seconds.find("text" + std::to_string(pages));
+        auto f = seconds.find("floor" + std::to_string(pages));
+        if (t == seconds.end() || f == seconds.end() || f->second <= 0)
+            continue;
+        std::printf("text pages %5d: %8.1f ms, deflate floor %8.1f ms, "
+                    "ratio %.2f (target 1.6)\n",
+                    pages, t->second * 1e3, f->second * 1e3,
+                    t->second / f->second);
+    }
+    return 0;
+}

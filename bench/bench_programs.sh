@@ -4,7 +4,8 @@
 #   and passing through, next to `cat` and `jpegtran -copy none` of the
 #   same files; lineroll over a 50,000-line text next to `gzip -6`.
 # Usage: bench/bench_programs.sh BUILD_DIR [N]
-# Needs /usr/bin/time, cjpeg and jpegtran (Debian: time, libjpeg-turbo-progs).
+# Needs /usr/bin/time, cjpeg and jpegtran (Debian: time, libjpeg-turbo-progs)
+# and pdfinfo (poppler-utils) for the check of the documents made.
 set -euo pipefail
 build=${1:?usage: bench_programs.sh BUILD_DIR [N]}
 n=${2:-200}
@@ -27,7 +28,7 @@ with open(sys.argv[1], 'wb') as f:
         f.write(row)
 PY
 for i in $(seq 1 "$n"); do
-    cjpeg -quality $((60 + i % 35)) -density 300x300 "$work/src.ppm" >"$work/img$i.jpg"
+    cjpeg -quality $((60 + i % 35)) "$work/src.ppm" >"$work/img$i.jpg"
 done
 rm "$work/src.ppm"
 largest=$(ls -S "$work"/img*.jpg | head -1)
@@ -36,11 +37,24 @@ echo "files: $n, $(du -sh "$work" | cut -f1) in all, largest $(stat -c %s "$larg
 declare -A secs
 measure() {   # key label command...
     local key=$1 label=$2; shift 2
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>&1
+    if ! /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt"; then
+        echo "$label failed:" >&2
+        tail -5 "$work/err.txt" >&2
+        exit 1
+    fi
     local s kb
     read -r s kb <"$work/time.txt"
     secs[$key]=$s
     printf '%-24s %8.2f s  %8d KB peak\n' "$label" "$s" "$kb"
+}
+pages() {   # file expected-pages: refuses a document without all its pages
+    local got
+    got=$(pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    if [ "$got" != "$2" ]; then
+        echo "$1: ${got:-no} pages, expected $2" >&2
+        exit 1
+    fi
+    echo "    $1: $got pages, $(stat -c %s "$1") bytes"
 }
 ratio() { python3 -c "import sys; a,b=map(float,sys.argv[1:]); print('%.2f' % (a/max(b,0.01)))" "$1" "$2"; }
 
@@ -48,7 +62,9 @@ cd "$work"
 measure cat "cat" sh -c 'cat img*.jpg >/dev/null'
 measure jpegtran "jpegtran -copy none" sh -c 'for f in img*.jpg; do jpegtran -copy none "$f" >/dev/null; done'
 measure pix "pixmount" "$build/pixmount" -o out.pdf $(ls img*.jpg)
+pages out.pdf "$n"
 measure pass "pixmount passthrough" "$build/pixmount" -i "passthrough=true" -o out2.pdf $(ls img*.jpg)
+pages out2.pdf "$n"
 
 python3 - "$work/text.txt" <<'PY'
 import sys
@@ -58,6 +74,7 @@ with open(sys.argv[1], 'w') as f:
 PY
 measure gzip "gzip -6" sh -c 'gzip -6 -c text.txt >/dev/null'
 measure line "lineroll" "$build/lineroll" -o text.pdf text.txt
+pages text.pdf 758   # 66 lines a page
 
 echo "pixmount / jpegtran -copy none:   $(ratio "${secs[pix]}" "${secs[jpegtran]}")  (target 1.1)"
 echo "pixmount passthrough / cat:       $(ratio "${secs[pass]}" "${secs[cat]}")  (target 2; peak under largest file + 16 MB)"

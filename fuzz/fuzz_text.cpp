@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "folvex.h"
+#include "fuzz_text_common.h"
 
 namespace {
 
@@ -30,12 +30,7 @@ const font_choice fonts[] = {
     {"Times-Italic", "iso8859-2"},
 };
 
-const char *const textformats[] = {"auto", "bytes", "utf8", "utf16",
-                                   "utf16be", "utf16le", "auto2", "bytes2"};
-
-/* the state of one run, reached by the plain functions below: the jump
- * back from an error must skip no destructors */
-PDF *p;
+/* the rest of the state of one run (fuzz_text_common.h has the context) */
 int font;
 const uint8_t *text;
 int textlen;
@@ -90,28 +85,6 @@ void measure()
 void xshow()
 {
     PDF_xshow(p, (const char *) text, textlen, advances);
-}
-
-void finish()
-{
-    long size = 0;
-    PDF_end_page_ext(p, "");
-    PDF_end_document(p, "");
-    const char *buf = PDF_get_buffer(p, &size);
-    if (size < 5 || std::memcmp(buf + size - 6, "%%EOF", 5) != 0)
-        std::abort();
-}
-
-/* false when the call raised */
-bool call(void (*fn)())
-{
-    if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-        fn();
-        pdf_exit_try(p);
-        return true;
-    }
-    (void) pdf_catch(p);
-    return false;
 }
 
 } // namespace

@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 out=$(grep -rn --include='*.cpp' --include='*.h' -E 'PDF_UNBUILT\([^,]*, *unbuilt_(noop|fails)\)' $(ls -d libs progs 2>/dev/null) |
-      grep -v 'define PDF_UNBUILT' |
+      grep -v 'define PDF_UNBUILT' | grep -vE '^[^:]+:[0-9]+: *(\*|/\*|//)' |
       sed -E 's/^([^:]+):([0-9]+):.*unbuilt_(noop|fails).*/\1 \2 \3/' |
       while read -r file line kind; do
           # the function is the last definition line above the mark

@@ -14,7 +14,9 @@
 #include <type_traits>
 
 #include "p_intern.h"
+#include "p_document.h"
 #include "p_params.h"
+#include "p_util.h"
 #include "p_version.h"
 #include "pc_logging.h"
 #include "pc_resource.h"

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "p_color.h"
+#include "p_extgstate.h"
+#include "p_hyper.h"
+#include "p_page.h"
+#include "p_pattern.h"
 #include "p_document.h"
 #include "p_font.h"
 #include "p_intern.h"

@@ -156,15 +156,6 @@ int name_compare(const void *a, const void *b);
 void pdf_cleanup_names(PDF *p);
 
 /* ---- page bookkeeping, page tree, page labels ------------------------------ */
-void pdf_init_pages(PDF *p, const char **groups, int n_groups);
-void pdf_init_pages2(PDF *p);
-void pdf_cleanup_pages(PDF *p);
-void pdf_check_suspended_pages(PDF *p);
-int pdf_current_page(PDF *p);
-int pdf_last_page(PDF *p);
-pdc_id pdf_write_pages_tree(PDF *p);
-void pdf_set_pagelabel(PDF *p, const char *optlist, int pageno);
-pdc_id pdf_write_pagelabels(PDF *p);
 
 /* ---- destinations ------------------------------------------------------------ */
 typedef enum {
@@ -219,9 +210,6 @@ void pdf_parse_attachments_optlist(PDF *p, char **optlists, int ns,
 void pdf_write_attachments(PDF *p);
 
 /* ---- document information -------------------------------------------------- */
-void pdf_feed_digest_info(PDF *p);
-pdc_id pdf_write_info(PDF *p, pdc_bool moddate);
-void pdf_cleanup_info(PDF *p);
 
 /* ---- bookmarks ----------------------------------------------------------------- */
 void pdf_init_outlines(PDF *p);
@@ -240,15 +228,7 @@ void pdf_init_annot_params(PDF *p);
 void pdf_cleanup_annot_params(PDF *p);
 
 /* ---- colour spaces, patterns, shadings, extended graphics states --------- */
-void pdf_init_colorspaces(PDF *p);
-void pdf_write_doc_colorspaces(PDF *p);
-void pdf_cleanup_colorspaces(PDF *p);
-void pdf_init_pattern(PDF *p);
-void pdf_cleanup_pattern(PDF *p);
 void pdf_init_shadings(PDF *p);
 void pdf_cleanup_shadings(PDF *p);
-void pdf_init_extgstates(PDF *p);
-void pdf_write_doc_extgstates(PDF *p);
-void pdf_cleanup_extgstates(PDF *p);
 
 #endif /* P_DOCUMENT_H */

@@ -11,10 +11,12 @@
 #include "p_gstate.h"
 #include "p_page.h"
 #include "p_text.h"
+#include "p_type3.h"
 #include "pc_logging.h"
 #include "pc_output.h"
 #include "pc_util.h"
 #include "pc_resource.h"
+#include "ft_cid.h"
 #include "ft_corefont.h"
 
 /* frees *mem when set and clears it */
@@ -316,19 +318,12 @@ pdc_bool pdf_isvalid_font(PDF *p, int font)
         return pdc_false;
     if (p->fonts[font].opt.auxiliary)
         return pdc_false;
-    return pdc_true;
-}
-
-pdc_bool pdf_get_fontsize_option(PDF *p, int font, pdc_resopt *resopts,
-                                 pdc_scalar *fontsize)
-{
-    double fs = 0;
-
-    (void) p;
-    (void) font;
-    if (pdc_get_optvalues("fontsize", resopts, &fs, NULL) == 0)
+    /* a Type 3 font whose outlines came in a second definition is done;
+     * a definition no load has made an instance of is no font yet */
+    if (p->fonts[font].t3font != NULL &&
+        (p->fonts[font].t3font->pass == 2 ||
+         p->fonts[font].ft.enc == pdc_invalidenc))
         return pdc_false;
-    *fontsize = fs;
     return pdc_true;
 }
 
@@ -342,6 +337,9 @@ void pdf_put_fieldtext(PDF *p, const char *text, int font)
 const char *pdf_get_pdf_fontname(pdf_font *font)
 {
     const char *name = fnt_get_abb_std_fontname(font->ft.name);
+
+    if (name == NULL)
+        name = fnt_get_abb_cjk_fontname(font->ft.name);
 
     return name != NULL ? name : font->ft.name;
 }
@@ -740,18 +738,21 @@ static int pdf_get_metrics_core(PDF *p, pdf_font *font, const char *fontname,
 {
     const char *fname = pdf_get_fontname_core(font, fontname, checktimes);
 
+    const fnt_font_metric *metric =
+        fnt_get_core_metric(fname != NULL ? fname : fontname);
+    if (metric == NULL)
+        return -1;
+    if (font->opt.embedding && outfilename == NULL)
+        return -1;
+
+    /* the style is now in the name; a source that declines leaves the
+     * request as it was for the next one */
     if (fname != NULL) {
         fontname = fname;
         font->opt.fontstyle = fnt_Normal;
         font_free(p, font->apiname);
         font->apiname = pdc_strdup(p->pdc, fname);
     }
-
-    const fnt_font_metric *metric = fnt_get_core_metric(fontname);
-    if (metric == NULL)
-        return -1;
-    if (font->opt.embedding && outfilename == NULL)
-        return -1;
 
     pdc_logg_cond(p->pdc, 1, trc_font,
                   "\tLoading metrics data for core font \"%s\":\n", fontname);
@@ -857,9 +858,10 @@ static bool font_names_equal_ci(const char *a, const char *b)
 }
 
 /* the cache scan: a font of the document that serves the request, -1 for
- * none, -2 when the request fails */
+ * none, -2 when the request fails, -3 when font is now a new instance of a
+ * Type 3 font (*t3slot: the slot it takes, -1 for a new one) */
 static int pdf_find_cached_font(PDF *p, pdf_font *font, const char *fontname,
-                                pdc_encoding enc)
+                                pdc_encoding enc, int *t3slot)
 {
     for (int slot = 0; slot < p->fonts_number; slot++) {
         pdf_font *c = &p->fonts[slot];
@@ -874,12 +876,15 @@ static int pdf_find_cached_font(PDF *p, pdf_font *font, const char *fontname,
                     pdc_set_errmsg(p->pdc, 2502, 0, 0, 0, 0);
                     return -2;
                 }
-                if (enc == c->ft.enc)
-                    return slot;
-                int t3slot = slot;
-                if (!pdf_handle_t3font(p, fontname, enc, font, &t3slot))
+                /* any instance of the definition for this encoding */
+                for (int i = slot; i < p->fonts_number; i++)
+                    if (p->fonts[i].t3font == c->t3font &&
+                        p->fonts[i].ft.enc == enc)
+                        return i;
+                *t3slot = slot;
+                if (!pdf_handle_t3font(p, fontname, enc, font, t3slot))
                     return -2;
-                return t3slot >= 0 ? t3slot : -3;
+                return -3;
             }
             if (c->opt.monospace == font->opt.monospace) {
                 if (c->ft.enc == enc && c->codepage == font->codepage) {
@@ -1103,9 +1108,10 @@ static pdc_bool pdf_find_font_outline(PDF *p, pdf_font *font,
 /* The body of a load up to its completion: a slot of the font array that
  * serves the request (the temporary record is then dropped), -3 when the
  * filled record is to be completed as a new font, -1 on failure with a
- * recorded message. */
+ * recorded message.  *t3slot: the slot a new Type 3 instance takes over
+ * (-1: it is inserted). */
 static int pdf_load_font_body(PDF *p, pdf_font_options *fo, pdf_font *font,
-                              bool *inited, bool *pushed)
+                              bool *inited, bool *pushed, int *t3slot)
 {
     pdc_core *pdc = p->pdc;
     static const char bom[] = "\xEF\xBB\xBF";
@@ -1172,7 +1178,7 @@ static int pdf_load_font_body(PDF *p, pdf_font_options *fo, pdf_font *font,
     /* the cache */
     pdc_logg_cond(pdc, 1, trc_font,
                   "\tFont will be searched in the Folvex font cache\n");
-    slot = pdf_find_cached_font(p, font, fontname, enc);
+    slot = pdf_find_cached_font(p, font, fontname, enc, t3slot);
     if (slot == -2)
         return -1;
     if (slot == -3)
@@ -1238,9 +1244,10 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
     bool pushed = false;
     bool inserted = false;
     int slot = -1;
+    int t3slot = -1;
 
     bool thrown = pdc_try(pdc, [&] {
-        slot = pdf_load_font_body(p, fo, &font, &inited, &pushed);
+        slot = pdf_load_font_body(p, fo, &font, &inited, &pushed, &t3slot);
 
         if (slot == -3) {
             /* completion of a new font */
@@ -1254,7 +1261,19 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             pdf_font_issemantic(p, &font);
             pdf_set_replchar(p, &font);
             font.obj_id = pdc_alloc_id(p->out);
-            slot = pdf_insert_font(p, &font);
+            if (t3slot >= 0) {
+                /* the first instance of a Type 3 font takes the place of
+                 * its definition and owns the glyph table from now on */
+                pdf_font *def = &p->fonts[t3slot];
+
+                def->t3font = NULL;
+                pdf_cleanup_font(p, def);
+                *def = font;
+                def->hasoriginal = pdc_true;
+                slot = t3slot;
+            } else {
+                slot = pdf_insert_font(p, &font);
+            }
             inserted = true;
         }
     });
@@ -1571,13 +1590,21 @@ void pdf_put_fontfile(PDF *p, pdf_font *font, pdc_id fontfile_id)
     else if (type == fnt_OpenType || type == fnt_OpenTypeC)
         pdc_puts(out, "/Subtype/OpenType\n");
     pdc_puts(out, ">>\n");
-    pdf_copy_stream(p, &src, compress ? pdc_true : pdc_false);
-    pdc_puts(out, "endobj\n");
-    pdc_put_pdfstreamlength(out, length_id);
+    /* the outline file of a Type 1 font stays open until its length
+     * objects are out */
+    try {
+        pdf_copy_stream(p, &src, compress ? pdc_true : pdc_false);
+        pdc_puts(out, "endobj\n");
+        pdc_put_pdfstreamlength(out, length_id);
+        if (type1)
+            pdf_put_length_objs(p, &src, length1_id, length2_id, length3_id);
+    } catch (...) {
+        if (type1)
+            pdf_release_t1src(p, &src);
+        throw;
+    }
 
-    if (type1) {
-        pdf_put_length_objs(p, &src, length1_id, length2_id, length3_id);
-    } else if (truetype) {
+    if (truetype) {
         if (compress) {
             pdc_begin_obj(out, length1_id);
             pdc_printf(out, "%ld\n", (long) ft->filelen);
@@ -1654,8 +1681,7 @@ void pdf_put_font(PDF *p, pdf_font *font)
                        pdf_font_style_keyword((int) font->opt.fontstyle));
         pdc_puts(out, "\n");
     } else if (type == fnt_Type3) {
-        /* the glyph descriptions of a Type 3 font come with its definition */
-        pdc_error(pdc, 2547, ft->name, 0, 0, 0);
+        pdf_put_t3font_head(p, font);
     }
 
     if (ft->issymbfont && (int) enc >= 0 && font->symenc != pdc_invalidenc)
@@ -1671,8 +1697,11 @@ void pdf_put_font(PDF *p, pdf_font *font)
 
     pdf_prepare_fontwidths(p, font);
 
-    if (type == fnt_Type1 || type == fnt_MMType1 || type == fnt_TrueType ||
-        type == fnt_Type1C || type == fnt_Type3) {
+    if (type == fnt_Type3) {
+        /* in glyph space, with the glyph table's own numbers */
+        pdf_put_t3font_widths(p, font);
+    } else if (type == fnt_Type1 || type == fnt_MMType1 ||
+               type == fnt_TrueType || type == fnt_Type1C) {
         if (type != fnt_Type3) {
             descr_id = pdc_alloc_id(out);
             pdc_printf(out, "%s %ld 0 R\n", "/FontDescriptor", descr_id);
@@ -1740,11 +1769,49 @@ void pdf_put_font(PDF *p, pdf_font *font)
         }
     }
 
+    pdc_id descendant_id = PDC_BAD_ID;
+    if (composite) {
+        descendant_id = pdc_alloc_id(out);
+        pdc_puts(out, "/DescendantFonts");
+        pdc_puts(out, "[");
+        pdc_printf(out, "%s %ld 0 R\n", "", descendant_id);
+        pdc_puts(out, "]\n");
+    }
+
     pdc_puts(out, ">>\n");
     pdc_puts(out, "endobj\n");
 
     if (write_enc)
         pdf_put_font_encoding(p, font, enc, enc_id);
+
+    if (composite) {
+        /* the descendant CID font */
+        const char *ordering = fnt_get_ordering_cid(ft->m.charcoll);
+
+        pdc_begin_obj(out, descendant_id);
+        pdc_puts(out, "<<");
+        pdc_puts(out, "/Type/Font\n");
+        pdc_puts(out, type == fnt_CIDFontType0 ? "/Subtype/CIDFontType0\n"
+                                               : "/Subtype/CIDFontType2\n");
+        pdc_puts(out, "/BaseFont");
+        pdf_put_pdfname(p, ft->name);
+        if (styleinname)
+            pdc_printf(out, ",%s",
+                       pdf_font_style_keyword((int) font->opt.fontstyle));
+        pdc_puts(out, "\n");
+        pdc_puts(out, "/CIDSystemInfo<</Registry");
+        pdf_put_hypertext(p, "Adobe");
+        pdc_puts(out, "/Ordering");
+        pdf_put_hypertext(p, ordering != NULL ? ordering : "Unknown");
+        pdc_printf(out, "/Supplement %d>>\n",
+                   font->supplement > 0 ? font->supplement : 0);
+        descr_id = pdc_alloc_id(out);
+        pdc_printf(out, "%s %ld 0 R\n", "/FontDescriptor", descr_id);
+        if (type == fnt_CIDFontType0 && ft->isstdfont)
+            pdf_put_cidglyph_widths(p, font);
+        pdc_puts(out, ">>\n");
+        pdc_puts(out, "endobj\n");
+    }
 
     if (descr_id != PDC_BAD_ID)
         pdf_write_fontdescriptor(p, font, missingwidth, descr_id, PDC_BAD_ID,

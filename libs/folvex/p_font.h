@@ -222,6 +222,8 @@ int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname,
 int pdf_get_metrics_pfm(PDF *p, pdf_font *font, const char *fontname,
                         pdc_encoding enc, const char *filename,
                         pdc_bool requested);
+pdc_bool pdf_parse_pfm(PDF *p, pdc_file *fp, pdf_font *font);
+pdc_bool pdf_check_pfm_encoding(PDF *p, pdf_font *font, pdc_encoding enc);
 int pdf_t1open_fontfile(PDF *p, pdf_font *font, const char *filename,
                         struct PDF_data_source_s *t1src,
                         pdc_bool requested);
@@ -234,6 +236,8 @@ pdc_bool pdf_handle_cidfont(PDF *p, const char *fontname,
                             const char *encoding, pdc_encoding enc,
                             pdf_font *font, int *o_slot,
                             pdc_encoding *o_newenc);
+void pdf_put_cidglyph_widths(PDF *p, pdf_font *font);
+void pdf_release_t1src(PDF *p, struct PDF_data_source_s *t1src);
 pdc_bool pdf_handle_t3font(PDF *p, const char *fontname, pdc_encoding enc,
                            pdf_font *font, int *slot);
 void pdf_cleanup_t3font(PDF *p, struct pdf_t3font_s *t3font);
@@ -263,8 +267,6 @@ void pdf__fit_textline(PDF *p, const char *text, int len, pdc_scalar x,
                        pdc_scalar y, const char *optlist);
 double pdf__info_textline(PDF *p, const char *text, int len,
                           const char *keyword, const char *optlist);
-double pdf__info_matchbox(PDF *p, const char *boxname, int len, int num,
-                          const char *keyword);
 int pdf__show_boxed(PDF *p, const char *text, int len, pdc_scalar left,
                     pdc_scalar bottom, pdc_scalar width, pdc_scalar height,
                     const char *hmode, const char *feature);
@@ -290,11 +292,5 @@ void pdf_set_tstate(PDF *p, double value, pdf_text_optflags tflag);
 double pdf_get_tstate(PDF *p, pdf_text_optflags tflag);
 
 /* ---- matchboxes and positions -------------------------------------------- */
-const char *pdf_get_usematchbox(PDF *p, const char *option,
-                                const char *value, int *first, int *last);
-pdf_mbox *pdf_get_mbox(PDF *p, pdc_vtr *mboxes, const char *name,
-                       int number, int *count);
-void pdf_get_mbox_rectangle(PDF *p, pdf_mbox *mbox, pdc_vector *corners);
-void pdf_set_position_values(PDF *p, pdc_scalar *values, int count);
 
 #endif /* P_FONT_H */

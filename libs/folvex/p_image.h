@@ -26,6 +26,14 @@
 /* length of the image file name in readers' messages */
 #define PDF_IMAGE_FILENAME_MSGLEN 256
 
+/* largest image a reader accepts: bytes of its decoded samples (and of any
+ * one buffer it holds), computed in 64 bits; beyond it the load fails
+ * with 2401.  Fuzz builds set a lower ceiling, so that the fuzzer spends
+ * its time on the readers' logic rather than on huge blank images. */
+#ifndef PDF_IMAGE_MAX_BYTES
+#define PDF_IMAGE_MAX_BYTES ((pdc_off_t) 1 << 30)
+#endif
+
 /* ---- the XObject table -------------------------------------------------- */
 typedef enum {
     image_xobject = 1,
@@ -128,15 +136,55 @@ typedef struct {
     int cur_line;
 } pdf_tiff_info;
 
-typedef struct {
-    pdc_byte *state;                /* the decoder's own record */
-} pdf_gif_info;
+/* GIF reader: the first frame's LZW decoder */
+#define PDF_GIF_BUFSIZE 280         /* 2 carried bytes + a sub-block */
+#define PDF_GIF_MAXCODE 4096        /* table entries (12-bit codes) */
+#define PDF_GIF_STACKSIZE 8192      /* pixel stack entries */
 
 typedef struct {
-    pdc_byte *bitmap;
+    int interlace;                  /* the frame is interlaced */
+    int ZeroDataBlock;              /* the last sub-block had length 0 */
+    int curbit;                     /* next code's bit in buf */
+    int lastbit;                    /* valid bits in buf */
+    int get_done;                   /* the last sub-block has been read */
+    int last_byte;                  /* valid bytes in buf */
+    int return_clear;               /* hand out the clear code first */
+    int *sp;                        /* top of the pixel stack */
+    int code_size;
+    int set_code_size;              /* the frame's minimum code size */
+    int max_code;                   /* next free table entry */
+    int max_code_size;              /* table size where codes grow */
+    int clear_code;
+    int end_code;
+    pdc_byte buf[PDF_GIF_BUFSIZE];
+    int firstcode;
+    int oldcode;
+    int (*table)[PDF_GIF_MAXCODE];  /* [0] prefix codes, [1] suffixes */
+    int *stack;                     /* PDF_GIF_STACKSIZE entries */
+} pdf_gif_info;
+
+/* BMP reader: the file's pixel layout and the decoder's position */
+typedef struct {
+    pdc_uint32 compression;         /* 0 none, 1 RLE8, 2 RLE4, 3 masks */
+    pdc_uint32 redmask;
+    pdc_uint32 redmax;              /* mask shifted down: largest value */
+    pdc_ushort redmove;             /* lowest set bit of the mask */
+    pdc_uint32 greenmask;
+    pdc_uint32 greenmax;
+    pdc_ushort greenmove;
+    pdc_uint32 bluemask;
+    pdc_uint32 bluemax;
+    pdc_ushort bluemove;
+    pdc_ushort bpp;                 /* bits per pixel of the file */
+    size_t rowbytes;                /* one decoded row before conversion */
+    size_t rowbytes_pad;            /* row buffer: stored row with padding */
+    size_t rowbytes_buf;            /* one unpadded row */
+    size_t rowbytes_pdf;            /* one output row */
+    size_t skiprows;                /* zero rows still due after a delta */
+    size_t rows_left;               /* rows still to deliver */
+    pdc_byte *bitmap;               /* pixel data in memory (16 bit, RLE) */
     pdc_byte *end;
     pdc_byte *pos;
-    size_t rowbytes;
 } pdf_bmp_info;
 
 /* ---- the image slot ----------------------------------------------------- */

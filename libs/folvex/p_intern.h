@@ -159,7 +159,7 @@ struct PDF_s {
     pdf_pattern *pattern;
     int pattern_capacity;
     int pattern_number;
-    pdf_shading **shadings;
+    pdf_shading *shadings;
     int shadings_capacity;
     int shadings_number;
     pdf_extgstateresource *extgstates;
@@ -266,31 +266,28 @@ void pdf_logg_is_unsupported(PDF *p, const char *fn);
 /* ---- workers behind the interface functions of other clusters ------------- */
 
 /* documents (p_document.cpp) */
-int pdf__begin_document(PDF *p, const char *filename, int len,
-                        const char *optlist);
-void pdf__begin_document_callback(PDF *p, pdf_writeproc_fp writeproc,
-                                  const char *optlist);
-void pdf__end_document(PDF *p, const char *optlist);
-const char *pdf__get_buffer(PDF *p, long *size);
-void pdf_cleanup_document(PDF *p);
 
 /* image slots (p_image.cpp): true when slot im is in use and holds what a
  * handle of the given pdc_opttype names (image, page or template) */
 pdc_bool pdf_isvalid_image_handle(PDF *p, int im, int type);
 
+/* links made from a text (fitted text lines): an action of type "URI",
+ * "GoTo" or "GoToR" whose target is the text, and a Link annotation on the
+ * rectangle with the caller's annotation options */
+void pdf_create_link(PDF *p, const char *type, pdc_scalar llx, pdc_scalar lly,
+                     pdc_scalar urx, pdc_scalar ury, const char *annopts,
+                     const char *utext, int len);
+
 /* shadings: the paint type of the pattern defined last (2: uncoloured) */
 int pdf_get_shading_painttype(PDF *p);
 
+/* files embedded into the document (attachments, p_docextra.cpp): the size
+ * of a file that exists and is not empty, else 0 with the message recorded
+ * (raised when verbose); the embedded-file stream as object obj_id */
+pdc_off_t pdf_check_file(PDF *p, const char *filename, pdc_bool verbose);
+void pdf_embed_file(PDF *p, pdc_id obj_id, const char *filename,
+                    const char *mimetype, pdc_off_t filesize);
+
 /* library utilities (p_util.cpp) */
-void pdf_init_stringlists(PDF *p);
-void pdf_cleanup_stringlists(PDF *p);
-const char *pdf_convert_filename(PDF *p, const char *filename, int len,
-                                 const char *paramname, int flags);
-const char *pdf__utf16_to_utf8(PDF *p, const char *utf16string, int len,
-                               int *size);
-const char *pdf__utf32_to_utf16(PDF *p, const char *utf32string, int len,
-                                const char *ordering, int *outlen);
-const char *pdf__utf8_to_utf16(PDF *p, const char *utf8string,
-                               const char *ordering, int *outlen);
 
 #endif /* P_INTERN_H */

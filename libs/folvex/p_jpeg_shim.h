@@ -20,8 +20,11 @@ extern "C" {
 #define PDF_JPEG_MSGLEN 200
 
 /* most memory libjpeg may take for one image: the coefficients of a frame
- * whose size the file declares; beyond it the transcoding fails */
+ * whose size the file declares; beyond it the transcoding fails.  Fuzz
+ * builds set a lower ceiling, below the fuzzer's own memory limit. */
+#ifndef PDF_JPEG_MAXMEM
 #define PDF_JPEG_MAXMEM (2048L * 1024L * 1024L)
+#endif
 
 /* bytes handed to the write callback at a time (the last piece is shorter) */
 #define PDF_JPEG_OUTBUFSIZE 4096

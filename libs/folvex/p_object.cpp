@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "p_util.h"
 #include "p_document.h"
 #include "p_hyper.h"
 #include "p_intern.h"

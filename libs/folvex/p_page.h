@@ -307,9 +307,6 @@ void pdf_write_resource_dict(PDF *p);
 
 /* the operations of the single kinds */
 void pdf_get_page_fonts(PDF *p, pdf_reslist *rl);
-void pdf_get_page_extgstates(PDF *p, pdf_reslist *rl);
-void pdf_mark_page_extgstate(PDF *p, int n);
-void pdf_write_page_extgstates(PDF *p);
 void pdf_get_page_shadings(PDF *p, pdf_reslist *rl);
 void pdf_mark_page_shading(PDF *p, int n);
 void pdf_write_page_shadings(PDF *p);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "p_image.h"
 #include "p_color.h"
 #include "p_document.h"
 #include "p_font.h"

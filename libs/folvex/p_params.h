@@ -264,10 +264,5 @@ pdc_bool pdf_get_value_key(PDF *p, int i, const char *key, int imod,
 int pdf_parm_handletype(int i);
 
 /* ---- services of image import used by the image value keys ----------------- */
-void pdf_get_image_size(PDF *p, int im, pdc_scalar *width,
-                        pdc_scalar *height);
-void pdf_get_image_resolution(PDF *p, int im, pdc_scalar *dpi_x,
-                              pdc_scalar *dpi_y);
-int pdf_get_image_orientation(PDF *p, int im);
 
 #endif /* P_PARAMS_H */

@@ -645,6 +645,28 @@ char *pdf_get_opt_utf8name(PDF *p, const char *keyword, pdc_resopt *resopts)
     return strlist[0];
 }
 
+char *pdf_escape_optvalue(PDF *p, const char *text, int len)
+{
+    static const char fn[] = "pdf_escape_optvalue";
+    size_t n = 0, extra = 0;
+
+    if (text != NULL)
+        n = len > 0 ? (size_t) len : std::strlen(text);
+    for (size_t i = 0; i < n; i++)
+        if (text[i] == '{' || text[i] == '}' || text[i] == '\\')
+            extra++;
+
+    char *result = (char *) pdc_malloc(p->pdc, n + extra + 1, fn);
+    size_t j = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] == '{' || text[i] == '}' || text[i] == '\\')
+            result[j++] = '\\';
+        result[j++] = text[i];
+    }
+    result[j] = 0;
+    return result;
+}
+
 /* ---- error policy and handles -------------------------------------------- */
 
 pdc_bool pdf_get_errorpolicy(PDF *p, pdc_resopt *resopts, pdc_bool verbose)

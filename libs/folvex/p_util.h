@@ -79,6 +79,11 @@ int pdf_get_opt_textlist(PDF *p, const char *keyword, pdc_resopt *resopts,
 char *pdf_get_opt_filename(PDF *p, const char *keyword, pdc_resopt *resopts,
                            pdc_encoding enc, int codepage);
 char *pdf_get_opt_utf8name(PDF *p, const char *keyword, pdc_resopt *resopts);
+/* a copy of text (len bytes, 0: up to its NUL) that stands for itself as a
+ * braced option value: every brace and backslash gets a backslash before
+ * it, so that client text pasted into a generated option list can neither
+ * end the value nor add options; the caller frees it */
+char *pdf_escape_optvalue(PDF *p, const char *text, int len);
 
 /* ---- error policy and handles -------------------------------------------- */
 pdc_bool pdf_get_errorpolicy(PDF *p, pdc_resopt *resopts, pdc_bool verbose);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ft_cid.h"
 #include "ft_corefont.h"
 #include "pc_util.h"
 
@@ -211,6 +212,9 @@ void fnt_fill_font_metric(pdc_core *pdc, fnt_font *font, pdc_bool kerning,
         }
     }
 
+    if (font->m.type == fnt_CIDFontType0)
+        fnt_parse_cid_widths(pdc, font);
+
     if (font->m.type == fnt_Type1)
         font->numglyphs = font->m.numglwidths;
 
@@ -218,4 +222,128 @@ void fnt_fill_font_metric(pdc_core *pdc, fnt_font *font, pdc_bool kerning,
     font->isstdfont = pdc_true;
     if (!(font->m.flags & FNT_SYMBOL))
         font->issymbfont = pdc_false;
+}
+
+/* ---- the built-in CJK fonts -------------------------------------------- */
+
+const char *const fnt_abb_cjk_names[FNT_NUM_ABB_CJK] = {
+    "KaGo", "KaMi", "HyGo", "HySm", "MHei", "MSun", "STSo"
+};
+
+/* the font-wide values of one CJK font; all are fixed-pitch CIDFontType0
+ * fonts with italic angle 0, underline thickness 50 and default width 1000 */
+typedef struct {
+    const char *name;
+    int charcoll;
+    unsigned long flags;
+    double llx, lly, urx, ury;
+    int underlinePosition;
+    int capHeight, xHeight, ascender, descender;
+    int StdVW, StdHW;
+} fnt_cjk_header;
+
+static const fnt_cjk_header fnt_cjk_headers[FNT_NUM_CJK_FONTS] = {
+    {"HeiseiKakuGo-W5", -1, 0x4, -92, -250, 1010, 922, -100,
+     737, 553, 752, -221, 114, 0},
+    {"HeiseiMin-W3", -1, 0x6, -123, -257, 1001, 910, -100,
+     709, 450, 723, -241, 69, 0},
+    {"HYGoThic-Medium", 4, 0x6, -6, -145, 1003, 880, -100,
+     737, 553, 752, -271, 58, 0},
+    {"HYSMyeongJo-Medium", 4, 0x6, 0, -148, 1001, 880, -100,
+     737, 553, 752, -271, 58, 0},
+    {"MHei-Medium", 3, 0x6, -45, -250, 1015, 887, -100,
+     737, 553, 752, -271, 58, 0},
+    {"MSung-Light", 3, 0x6, -160, -259, 1015, 888, -100,
+     737, 553, 752, -271, 58, 0},
+    {"STSong-Light", 2, 0x4, -250, -143, 600, 857, -100,
+     857, 599, 857, -143, 91, 91},
+    {"HYSMyeongJoStd-Medium-Acro", 4, 0x6, -28, -148, 1001, 880, -100,
+     737, 553, 752, -271, 58, 0},
+    {"KozMinPro-Regular-Acro", 1, 0x6, -195, -272, 1110, 1075, -100,
+     737, 553, 752, -271, 58, 0},
+    {"MSungStd-Light-Acro", 3, 0x6, -160, -249, 1015, 1071, -100,
+     737, 553, 752, -271, 58, 0},
+    {"STSongStd-Light-Acro", 2, 0x6, -134, -254, 1001, 905, -100,
+     737, 535, 752, -271, 58, 0},
+    {"AdobeMingStd-Light-Acro", 3, 0x6, -38, -121, 1002, 1002, -75,
+     731, 466, 880, -120, 71, 0},
+    {"AdobeMyungjoStd-Medium-Acro", 4, 0x6, -28, -148, 1001, 1001, -75,
+     719, 478, 880, -120, 109, 0},
+    {"AdobeSongStd-Light-Acro", 2, 0x6, -134, -254, 1001, 1001, -75,
+     626, 416, 880, -120, 71, 0},
+    {"KozGoPro-Medium-Acro", 1, 0x6, -149, -374, 1254, 1008, -75,
+     763, 549, 880, -120, 109, 0},
+    {"KozGoPro-Medium", 1, 0x6, -149, -374, 1254, 1008, -75,
+     763, 549, 880, -120, 109, 0},
+    {"KozMinProVI-Regular", 1, 0x6, -437, -340, 1144, 1317, -75,
+     742, 503, 880, -120, 87, 0},
+    {"AdobeMyungjoStd-Medium", 4, 0x6, -28, -148, 1001, 880, -100,
+     719, 478, 880, -120, 109, 0},
+    {"AdobeSongStd-Light", 2, 0x6, -134, -254, 1001, 905, -100,
+     626, 416, 880, -120, 71, 0},
+    {"AdobeMingStd-Light", 3, 0x6, -38, -121, 1002, 918, -75,
+     731, 466, 880, -120, 71, 0},
+};
+
+/* the metric records, built once from the headers; read-only afterwards */
+static fnt_font_metric fnt_cid_metrics[FNT_NUM_CJK_FONTS];
+
+static bool fnt_build_cid_metrics()
+{
+    for (int i = 0; i < FNT_NUM_CJK_FONTS; i++) {
+        const fnt_cjk_header *h = &fnt_cjk_headers[i];
+        fnt_font_metric *m = &fnt_cid_metrics[i];
+
+        fnt_init_font_metric(m);
+        m->name = const_cast<char *>(h->name);
+        m->flags = h->flags;
+        m->type = fnt_CIDFontType0;
+        m->charcoll = h->charcoll;
+        m->italicAngle = 0;
+        m->isFixedPitch = 1;
+        m->llx = h->llx;
+        m->lly = h->lly;
+        m->urx = h->urx;
+        m->ury = h->ury;
+        m->underlinePosition = h->underlinePosition;
+        m->underlineThickness = 50;
+        m->capHeight = h->capHeight;
+        m->xHeight = h->xHeight;
+        m->ascender = h->ascender;
+        m->descender = h->descender;
+        m->StdVW = h->StdVW;
+        m->StdHW = h->StdHW;
+        m->defwidth = 1000;
+    }
+    return true;
+}
+
+int fnt_get_preinstalled_cidfont(const char *name,
+                                 const fnt_font_metric **metric)
+{
+    static const bool built = fnt_build_cid_metrics();
+
+    (void) built;
+    if (metric != NULL)
+        *metric = NULL;
+    if (name == NULL)
+        return 0;
+    for (int i = 0; i < FNT_NUM_CJK_FONTS; i++) {
+        if (!strcmp(fnt_cid_metrics[i].name, name)) {
+            if (metric != NULL)
+                *metric = &fnt_cid_metrics[i];
+            return fnt_cid_metrics[i].charcoll;
+        }
+    }
+    return 0;
+}
+
+const char *fnt_get_abb_cjk_fontname(const char *name)
+{
+    if (name == NULL)
+        return NULL;
+    for (int i = 0; i < FNT_NUM_ABB_CJK; i++)
+        if (!strcmp(fnt_cjk_headers[i].name, name))
+            return fnt_abb_cjk_names[i];
+    return NULL;
 }

@@ -28,4 +28,17 @@ const fnt_font_metric *fnt_get_core_metric(const char *name);
 void fnt_fill_font_metric(pdc_core *pdc, fnt_font *font, pdc_bool kerning,
                           const fnt_font_metric *metric);
 
+/* the 20 built-in CJK fonts (CIDFontType0, without font files) */
+#define FNT_NUM_CJK_FONTS 20
+#define FNT_NUM_ABB_CJK 7
+
+extern const char *const fnt_abb_cjk_names[FNT_NUM_ABB_CJK];
+
+/* the character collection of the CJK font of that name (negative for the
+ * Japanese fonts that also take the half-width CMaps) with its metric, or 0
+ * and no metric */
+int fnt_get_preinstalled_cidfont(const char *name,
+                                 const fnt_font_metric **metric);
+const char *fnt_get_abb_cjk_fontname(const char *name);
+
 #endif /* FT_COREFONT_H */

@@ -427,44 +427,37 @@ static void check_size(pdc_core *pdc, size_t *size, const char *caller)
     }
 }
 
-void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
+/* pdc_malloc and pdc_calloc: verb names the operation in the log */
+static void *allocate(pdc_core *pdc, size_t size, const char *caller,
+                      bool zero, const char *verb)
 {
     pdc_bool logg = pdc_logg_is_enabled(pdc, 1, LOG_MEMORY);
 
     if (logg)
-        pdc_logg(pdc, "\ttry to malloc %ld bytes\n", (long) size);
+        pdc_logg(pdc, "\ttry to %s %ld bytes\n", verb, (long) size);
 
     check_size(pdc, &size, caller);
 
     void *ret = pdc->pr->allocproc(pdc->pr->opaque, size, caller);
     if (ret == NULL)
         pdc_error(pdc, 1000, caller, NULL, NULL, NULL);
+    else if (zero)
+        std::memset(ret, 0, size);
 
     if (logg)
-        pdc_logg(pdc, "\t%p malloced, size=%ld, called from \"%s\"\n",
-                 ret, (long) size, caller);
+        pdc_logg(pdc, "\t%p %sed, size=%ld, called from \"%s\"\n",
+                 ret, verb, (long) size, caller);
     return ret;
+}
+
+void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
+{
+    return allocate(pdc, size, caller, false, "malloc");
 }
 
 void *pdc_calloc(pdc_core *pdc, size_t size, const char *caller)
 {
-    pdc_bool logg = pdc_logg_is_enabled(pdc, 1, LOG_MEMORY);
-
-    if (logg)
-        pdc_logg(pdc, "\ttry to calloc %ld bytes\n", (long) size);
-
-    check_size(pdc, &size, caller);
-
-    void *ret = pdc->pr->allocproc(pdc->pr->opaque, size, caller);
-    if (ret == NULL)
-        pdc_error(pdc, 1000, caller, NULL, NULL, NULL);
-    else
-        std::memset(ret, 0, size);
-
-    if (logg)
-        pdc_logg(pdc, "\t%p calloced, size=%ld, called from \"%s\"\n",
-                 ret, (long) size, caller);
-    return ret;
+    return allocate(pdc, size, caller, true, "calloc");
 }
 
 void *pdc_realloc(pdc_core *pdc, void *mem, size_t size, const char *caller)
@@ -497,11 +490,18 @@ void pdc_free(pdc_core *pdc, void *mem)
         pdc->pr->freeproc(pdc->pr->opaque, mem);
 }
 
+/* These serve C libraries, whose frames no exception may cross: a client
+ * hook that throws counts as a refusal. */
 void *pdc_malloc_nothrow(pdc_core *pdc, size_t size, const char *caller)
 {
     if ((int64_t) size <= 0)
         return NULL;
-    void *ret = pdc->pr->allocproc(pdc->pr->opaque, size, caller);
+    void *ret = NULL;
+    try {
+        ret = pdc->pr->allocproc(pdc->pr->opaque, size, caller);
+    } catch (...) {
+        ret = NULL;
+    }
     if (pdc_logg_is_enabled(pdc, 1, LOG_MEMORY))
         pdc_logg(pdc, "\t%p malloced, size=%ld, called from \"%s\"\n",
                  ret, (long) size, caller);
@@ -513,9 +513,14 @@ void *pdc_realloc_nothrow(pdc_core *pdc, void *mem, size_t size,
 {
     if ((int64_t) size <= 0)
         return NULL;
-    void *ret = (mem == NULL)
-        ? pdc->pr->allocproc(pdc->pr->opaque, size, caller)
-        : pdc->pr->reallocproc(pdc->pr->opaque, mem, size, caller);
+    void *ret = NULL;
+    try {
+        ret = (mem == NULL)
+            ? pdc->pr->allocproc(pdc->pr->opaque, size, caller)
+            : pdc->pr->reallocproc(pdc->pr->opaque, mem, size, caller);
+    } catch (...) {
+        ret = NULL;
+    }
     if (pdc_logg_is_enabled(pdc, 1, LOG_MEMORY))
         pdc_logg(pdc, "\t%p realloced to\n\t%p new, size=%ld, called from \"%s\"\n",
                  mem, ret, (long) size, caller);

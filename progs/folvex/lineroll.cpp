@@ -85,10 +85,15 @@ int main(int argc, char *argv[])
     PDF *p = PDF_new();
     if (p == nullptr) {
         std::fprintf(stderr, "Error: cannot open output file %s.\n", outfile);
+        if (in != stdin)
+            std::fclose(in);
         return 1;
     }
     if (PDF_begin_document(p, outfile, 0, "") == -1) {
         std::fprintf(stderr, "Error: cannot open output file %s.\n", outfile);
+        PDF_delete(p);
+        if (in != stdin)
+            std::fclose(in);
         return 1;
     }
     PDF_set_info(p, "Title", "Converted text");

@@ -192,6 +192,7 @@ int main(int argc, char *argv[])
         if (PDF_begin_document(p, s.outfile, 0, docopts.c_str()) == -1) {
             std::fprintf(stderr, "Error: cannot open output file %s.\n",
                          s.outfile);
+            PDF_delete(p);
             std::exit(1);
         }
         PDF_set_info(p, "Creator", "pixmount");

@@ -293,3 +293,72 @@ TEST(AfmLoad, ResourceEntryWinsOverBuiltInMetricsAndDingbatsNamesMap)
     EXPECT_EQ(ev->codes[33], 0x2701);
     EXPECT_TRUE(ev->flags & pdc_enc_fontspecific);
 }
+
+TEST(AfmLoad, DescriptorFlagsAndSimulatedStyles)
+{
+    struct Case {
+        const char *fontname;   /* as written in the file */
+        const char *extra;      /* more header lines */
+        const char *encoding;
+        const char *opts;
+        unsigned long flags;    /* the descriptor flags expected */
+        double angle;
+        int metricflags;        /* font_bold, font_italic */
+        int weight;
+    };
+    const Case cases[] = {
+        {"Plain", "", "winansi", "", 0x20, 0, 0, 0},
+        {"Plain", "IsFixedPitch true\n", "winansi", "", 0x21, 0, 0, 0},
+        {"Plain", "ItalicAngle -9.5\n", "winansi", "", 0x60, -9.5, 0, 0},
+        {"Plain", "", "winansi", "fontstyle Italic", 0x60, -12, font_italic,
+         0},
+        {"Plain", "", "winansi", "fontstyle BoldItalic", 0x40060, -12,
+         font_italic | font_bold, 700},
+        {"Plain-Bold", "", "winansi", "", 0x40020, 0, 0, 0},
+        {"PlainSC", "", "winansi", "", 0x20020, 0, 0, 0},
+        {"SmallCapsFont", "", "winansi", "", 0x20020, 0, 0, 0},
+        {"C", "", "winansi", "", 0x20, 0, 0, 0},
+        {"Sym", "EncodingScheme FontSpecific\n", "macroman_apple", "", 0x4,
+         0, 0, 0},
+        {"Sym", "EncodingScheme FontSpecific\n", "winansi", "", 0x20, 0, 0,
+         0},
+    };
+    for (const auto &c : cases) {
+        FontDoc d;
+        std::string afm = "StartFontMetrics 4.1\nFontName " +
+                          std::string(c.fontname) + "\n" + c.extra +
+                          "StartCharMetrics 3\nC 32 ; WX 250 ; N space\n"
+                          "C 65 ; WX 600 ; N A\nC 66 ; WX 610 ; N B\n";
+        int h = load_afm(d, afm, c.encoding, c.opts);
+        ASSERT_GE(h, 0) << c.fontname << ": " << errmsg(d.p);
+        pdf_font *f = &d.p->fonts[h];
+        EXPECT_EQ(f->ft.m.flags, c.flags) << c.fontname << " " << c.extra
+                                          << c.opts;
+        EXPECT_DOUBLE_EQ(f->ft.m.italicAngle, c.angle) << c.fontname;
+        EXPECT_EQ(f->metricflags & (font_bold | font_italic), c.metricflags)
+            << c.fontname << " " << c.opts;
+        if (c.weight != 0) {
+            EXPECT_EQ(f->ft.weight, c.weight);
+        }
+    }
+}
+
+TEST(AfmLoad, NamePrefixesAndMultipleMasterInstances)
+{
+    FontDoc d;
+    d.set("errorpolicy", "return");
+    d.pvf("Pre-Font.afm", kHead + kGlyphs);
+    /* an at sign in front, also behind a byte order mark */
+    EXPECT_EQ(d.load("@Pre-Font", "winansi"), 0) << errmsg(d.p);
+    EXPECT_EQ(d.load("\xEF\xBB\xBF@Pre-Font", "winansi"), 0) << errmsg(d.p);
+    EXPECT_EQ(d.p->fonts_number, 1);
+
+    /* an instance is searched as its master and keeps its own name */
+    d.pvf("Master-MM.afm", kHead + kGlyphs);
+    int h = d.load("Master-MM_400_600", "winansi");
+    ASSERT_EQ(h, 1) << errmsg(d.p);
+    EXPECT_STREQ(d.p->fonts[h].ft.name, "Master-MM_400_600");
+    int err = 0;
+    EXPECT_EQ(d.load("Master-MM_300_600", "winansi", "embedding", &err), -1);
+    EXPECT_EQ(err, 2514);
+}

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -25,12 +26,16 @@ struct Heap {
     long count = 0;         /* allocations and reallocations so far */
     long fail_at = 0;       /* this one fails (1 is the first); 0: none */
     long fail_from = 0;     /* this one and all later ones fail; 0: none */
-    long throw_at = 0;      /* this one throws std::bad_alloc; 0: none */
+    long throw_at = 0;      /* this one throws; 0: none */
+    bool throw_other = false;   /* a std::runtime_error, not bad_alloc */
+    const char *throw_caller = nullptr; /* the first request of it throws */
     std::string failed_caller;
 
     void reset()
     {
         count = fail_at = fail_from = throw_at = 0;
+        throw_other = false;
+        throw_caller = nullptr;
         failed_caller.clear();
     }
 
@@ -38,8 +43,16 @@ struct Heap {
     bool refuses(const char *caller)
     {
         ++count;
-        if (count == throw_at)
+        if (throw_caller != nullptr && caller != nullptr &&
+            std::strcmp(caller, throw_caller) == 0) {
+            throw_caller = nullptr;
             throw std::bad_alloc();
+        }
+        if (count == throw_at) {
+            if (throw_other)
+                throw std::runtime_error("client allocator");
+            throw std::bad_alloc();
+        }
         if (count == fail_at || (fail_from != 0 && count >= fail_from)) {
             if (failed_caller.empty())
                 failed_caller = caller != nullptr ? caller : "";
@@ -248,21 +261,43 @@ void set_searchpath(PDF *p)
 
 } // namespace
 
-TEST(AllocFail, ExceptionOfTheAllocatorBecomesOutOfMemory)
+/* An exception of the client's own allocator reaches the client as a
+ * numbered error: std::bad_alloc as 1000, anything else as an internal
+ * error. */
+TEST(AllocFail, ExceptionOfTheAllocatorBecomesANumberedError)
 {
+    for (bool other : {false, true}) {
+        heap.reset();
+        PDF *p = heap_context();
+        ASSERT_NE(p, nullptr);
+
+        /* the next request throws instead of returning NULL */
+        heap.throw_at = heap.count + 1;
+        heap.throw_other = other;
+        EXPECT_EQ(in_try_level(p, set_searchpath), other ? 1926 : 1000);
+        std::string msg = PDF_get_errmsg(p);
+        if (other) {
+            EXPECT_EQ(msg.rfind("Internal error: assertion failed in file '",
+                                0), 0u) << msg;
+        } else {
+            EXPECT_EQ(msg, "Out of memory in function PDF_set_parameter");
+        }
+        EXPECT_STREQ(PDF_get_apiname(p), "PDF_set_parameter");
+
+        /* the context stays refused, as after any exception */
+        EXPECT_EQ(in_try_level(p, set_searchpath), 0);
+        PDF_delete(p);
+        EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
+    }
+
+    /* the compressor allocates from C code, which no exception may cross:
+     * its request throws, zlib sees a refusal */
     heap.reset();
     PDF *p = heap_context();
     ASSERT_NE(p, nullptr);
-
-    /* the next request throws instead of returning NULL */
-    heap.throw_at = heap.count + 1;
-    EXPECT_EQ(in_try_level(p, set_searchpath), 1000);
-    EXPECT_STREQ(PDF_get_errmsg(p),
-                 "Out of memory in function PDF_set_parameter");
-    EXPECT_STREQ(PDF_get_apiname(p), "PDF_set_parameter");
-
-    /* the context stays refused, as after any exception */
-    EXPECT_EQ(in_try_level(p, set_searchpath), 0);
+    heap.throw_caller = "zlib";
+    EXPECT_EQ(in_try_level(p, whole_document), 1000);
+    EXPECT_STREQ(PDF_get_errmsg(p), "Out of memory in function zlib");
     PDF_delete(p);
     EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
     heap.reset();

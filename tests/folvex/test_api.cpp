@@ -17,6 +17,7 @@
 
 #include "folvex.h"
 #include "p_intern.h"
+#include "p_util.h"
 #include "pc_logging.h"
 
 namespace {

@@ -629,3 +629,115 @@ TEST(FontLogging, LoadAndDocumentEndAreLoggedInClassFont)
     }
     std::remove(log.c_str());
 }
+
+/* The font file stream of an embedded outline font.  No outline reader
+ * fills a record in this edition, so the test turns a loaded standard font
+ * into an embedded TrueType font the way such a reader would leave it. */
+namespace {
+
+struct EmbeddedCase {
+    bool inmemory;
+    std::string pdf;
+    long font_id;
+};
+
+void embed_truetype(EmbeddedCase &c, const std::string &data,
+                    const std::string &path)
+{
+    FontDoc d;
+    int h = d.load("Helvetica", "winansi");
+    ASSERT_EQ(h, 0);
+    pdf_font *f = &d.p->fonts[h];
+    f->ft.m.type = fnt_TrueType;
+    f->opt.embedding = pdc_true;
+    f->ft.embedded = pdc_true;
+    if (c.inmemory) {
+        f->ft.img = (pdc_byte *) pdc_malloc(d.p->pdc, data.size(), "test");
+        memcpy(f->ft.img, data.data(), data.size());
+        f->ft.filelen = data.size();
+    } else {
+        f->ft.filename = pdc_strdup(d.p->pdc, path.c_str());
+        f->filename = f->ft.filename;
+    }
+    d.use(h);
+    c.font_id = f->obj_id;
+    ASSERT_EQ(raised(d.p, [&] { pdf__set_value(d.p, "compress", 6); }), 0);
+    c.pdf = d.finish();
+}
+
+} // namespace
+
+TEST(FontOutput, EmbeddedFontFileFromMemoryOrFile)
+{
+    std::string data;
+    for (int i = 0; i < 3000; i++)
+        data += "outline data " + std::to_string(i % 10) + "\n";
+    std::string path = testing::TempDir() + "folvex_fontfile_" +
+                       std::to_string((long) getpid()) + ".ttf";
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    std::fwrite(data.data(), 1, data.size(), fp);
+    std::fclose(fp);
+
+    for (bool inmemory : {true, false}) {
+        EmbeddedCase c{inmemory, "", 0};
+        embed_truetype(c, data, path);
+        std::string file = checked_file(c.pdf, "font_embedded");
+
+        std::string dict = pdf_object(c.pdf, c.font_id);
+        EXPECT_NE(dict.find("/Subtype/TrueType\n"), std::string::npos);
+        /* codes 0 to 33 share the width of code 0 and are left out */
+        EXPECT_NE(dict.find("/FirstChar 34\n/LastChar 255\n/Widths[355 "),
+                  std::string::npos) << dict;
+        std::string descr =
+            pdf_object(c.pdf, pdf_ref(dict, "/FontDescriptor"));
+        EXPECT_NE(descr.find("/MissingWidth 278\n"), std::string::npos)
+            << descr;
+        long fontfile = pdf_ref(descr, "/FontFile2");
+        ASSERT_GT(fontfile, 0) << descr;
+
+        std::string stream = pdf_object(c.pdf, fontfile);
+        long length1 = pdf_ref(stream, "/Length1");
+        ASSERT_GT(length1, 0) << stream;
+        EXPECT_EQ(pdf_object(c.pdf, length1),
+                  std::to_string(data.size()) + "\n");
+        /* compressed only when the data was in memory */
+        EXPECT_EQ(stream.find("/Filter/FlateDecode") != std::string::npos,
+                  inmemory) << stream;
+
+        std::string out;
+        ASSERT_EQ(run("qpdf --show-object=" + std::to_string(fontfile) +
+                          " --filtered-stream-data '" + file + "'",
+                      &out),
+                  0);
+        EXPECT_EQ(out, data);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(FontLoad, StyleVariantIsKeptWhenEmbeddingDefersTheBuiltInMetrics)
+{
+    /* the first built-in source declines an embedding request; the second
+     * must still load the bold variant, not the plain font */
+    std::string log = testing::TempDir() + "folvex_fontstyle_" +
+                      std::to_string((long) getpid()) + ".log";
+    std::remove(log.c_str());
+    {
+        FontDoc d;
+        d.set("errorpolicy", "return");
+        ASSERT_EQ(raised(d.p, [&] {
+            pdc_set_logg_options(d.p->pdc, ("filename=" + log +
+                                            " classes={font=1}").c_str());
+        }), 0) << errmsg(d.p);
+        int err = 0;
+        EXPECT_EQ(d.load("Helvetica", "winansi", "fontstyle=Bold embedding",
+                         &err), -1);
+        EXPECT_EQ(err, 2517);
+    }
+    std::string text = slurp(log);
+    EXPECT_NE(text.find("core font \"Helvetica-Bold\":"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("core font \"Helvetica\":"), std::string::npos)
+        << text;
+    std::remove(log.c_str());
+}

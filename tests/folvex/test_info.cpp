@@ -15,6 +15,7 @@
 #include "folvex.h"
 #include "pdf_fixture.h"
 #include "p_document.h"
+#include "p_page.h"
 #include "p_hyper.h"
 #include "p_intern.h"
 #include "pc_core.h"

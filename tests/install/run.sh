@@ -2,11 +2,11 @@
 # Installs a built Folvex into a temporary prefix and builds the client of
 # this folder three ways: with "pkg-config --cflags --libs folvex" against
 # the shared library, with "pkg-config --static" against the static library,
-# and as a CMake project through find_package(Folvex).  Each client must run
-# and write a PDF that qpdf accepts.
+# and as a CMake project through find_package(Folvex) (against either
+# library).  Each client must run and write a PDF that qpdf accepts.
 #
 #   run.sh BUILD_DIR
-# Environment: CC (default cc), FOLVEX_CLIENT_FLAGS (extra compile and link
+# Environment: CC (default cc), CXX (default c++), FOLVEX_CLIENT_FLAGS (extra compile and link
 # flags, the sanitizer flags of a sanitizer build).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +38,8 @@ soname=$(readelf -d "$libdir/libfolvex.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1
 [ "$soname" = "libfolvex.so.7" ] || fail "soname is '$soname'"
 [ -f "$libdir/cmake/Folvex/FolvexConfig.cmake" ] || fail "CMake package not installed"
 
-export PKG_CONFIG_PATH=$(dirname "$pc")
+PKG_CONFIG_PATH=$(dirname "$pc")
+export PKG_CONFIG_PATH
 version=$(pkg-config --modversion folvex)
 [ -n "$version" ] || fail "pkg-config does not know folvex"
 
@@ -70,13 +71,21 @@ read -r -a flags <<<"$(pkg-config --cflags folvex) ${static_libs/-lfolvex/-l:lib
 needs_folvex "$work/static" && fail "static client loads libfolvex.so.7"
 check_run static "$work/static"
 
-# 3. CMake package
-cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-      -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_FLAGS="${extra[*]} ${strict[*]}" \
-      -DCMAKE_EXE_LINKER_FLAGS="${extra[*]}" >"$work/cmake.log" 2>&1 \
-  || { cat "$work/cmake.log" >&2; fail "find_package(Folvex) failed"; }
-cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 \
-  || { cat "$work/cmake.log" >&2; fail "CMake client does not build"; }
-needs_folvex "$work/cmake/client" || fail "CMake client does not load libfolvex.so.7"
-check_run cmake "$work/cmake/client"
+# 3. CMake package: Folvex::folvex, and Folvex::folvex_static as well
+cmake_client() {   # name static
+  local name=$1 static=$2 dir="$work/cmake-$1"
+  cmake -S "$here" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" -DCLIENT_STATIC="$static" \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="${CXX:-c++}" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS="${extra[*]} ${strict[*]}" \
+        -DCMAKE_EXE_LINKER_FLAGS="${extra[*]}" >"$work/$name.log" 2>&1 \
+    || { cat "$work/$name.log" >&2; fail "find_package(Folvex) failed"; }
+  cmake --build "$dir" >>"$work/$name.log" 2>&1 \
+    || { cat "$work/$name.log" >&2; fail "$name client does not build"; }
+}
+cmake_client cmake OFF
+needs_folvex "$work/cmake-cmake/client" || fail "CMake client does not load libfolvex.so.7"
+check_run cmake "$work/cmake-cmake/client"
+cmake_client cmake-static ON
+needs_folvex "$work/cmake-cmake-static/client" && fail "static CMake client loads libfolvex.so.7"
+check_run cmake-static "$work/cmake-cmake-static/client"

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "pc_core.h"
+#include "pc_logging.h"
+#include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -125,6 +128,32 @@ TEST(CoreMemory, CountingHooksSeeEveryBlockFreed)
               heap.callers.end());
     pdc_delete_core(pdc);
     EXPECT_TRUE(heap.live.empty());
+}
+
+/* the memory log names operation, size and caller of every allocation */
+TEST(CoreMemory, AllocationsAreLogged)
+{
+    const std::string log = temp_name("core", "memory.log");
+    pdc_core *pdc = new_core();
+    const std::string opts =
+        "header=false filename={" + log + "} classes={memory=1}";
+    pdc_set_logg_options(pdc, opts.c_str());
+    void *a = pdc_malloc(pdc, 10, "test_a");
+    void *b = pdc_calloc(pdc, 20, "test_b");
+    pdc_set_logg_options(pdc, "disable");
+
+    char expect[256];
+    std::snprintf(expect, sizeof expect,
+                  "\ttry to malloc 10 bytes\n"
+                  "\t%p malloced, size=10, called from \"test_a\"\n"
+                  "\ttry to calloc 20 bytes\n"
+                  "\t%p calloced, size=20, called from \"test_b\"\n", a, b);
+    std::string text = slurp(log);
+    EXPECT_NE(text.find(expect), std::string::npos) << text;
+    pdc_free(pdc, a);
+    pdc_free(pdc, b);
+    pdc_delete_core(pdc);
+    std::remove(log.c_str());
 }
 
 TEST(CoreMemory, ExhaustedAllocatorRaises1000NamingTheCaller)

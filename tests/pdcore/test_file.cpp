@@ -16,17 +16,10 @@
 
 #include "pc_core.h"
 #include "pc_file.h"
+#include "pdf_tools.h"
 #include "temp_files.h"
 
 namespace {
-
-std::string read_all(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int count_open_fds()
 {
@@ -298,7 +291,7 @@ TEST_F(FileTest, DiskWriteAndAppend)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(pdc_fwrite(" world", 1, 6, f), 6u);
     pdc_fclose(f);
-    EXPECT_EQ(read_all(p), "hello world");
+    EXPECT_EQ(slurp(p), "hello world");
 
     /* a file opened for reading is not written */
     f = pdc_fopen(pdc, p.c_str(), NULL, NULL, 0, 0);
@@ -556,7 +549,7 @@ TEST_F(FileTest, WriteFile)
     EXPECT_EQ(pdc_write_file(pdc, p.c_str(), NULL, "def", 3,
                              PDC_FILE_APPENDMODE),
               3u);
-    EXPECT_EQ(read_all(p), "abcdef");
+    EXPECT_EQ(slurp(p), "abcdef");
 
     EXPECT_EQ(pdc_write_file(pdc, (dir + "/no/such").c_str(), NULL, "abc", 3,
                              PDC_FILE_WRITEMODE),

@@ -16,17 +16,10 @@
 
 #include "pc_core.h"
 #include "pc_logging.h"
+#include "pdf_tools.h"
 #include "temp_files.h"
 
 namespace {
-
-std::string read_all(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> split_lines(const std::string &text)
 {
@@ -142,7 +135,7 @@ TEST_F(LoggTest, HeaderBlockHasColumnsClassesAndReplayHint)
     ASSERT_EQ(set_options(c, "filename=" + log), 0);
     EXPECT_TRUE(pdc_logg_is_enabled(c, 1, trc_api));
 
-    std::vector<std::string> lines = split_lines(read_all(log));
+    std::vector<std::string> lines = split_lines(slurp(log));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], kSeparator);
     EXPECT_EQ(lines[4], kSeparator);
@@ -168,7 +161,7 @@ TEST_F(LoggTest, BindingAppearsInHeader)
     std::strcpy(c->binding, "C++");
     std::string log = path("b.log");
     ASSERT_EQ(set_options(c, "filename=" + log), 0);
-    std::vector<std::string> lines = split_lines(read_all(log));
+    std::vector<std::string> lines = split_lines(slurp(log));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("[ Folvex 7.0.5  C++ binding on Linux (le) ", 0),
               0u) << lines[1];
@@ -189,7 +182,7 @@ TEST_F(LoggTest, ClassLevelsAndClassesLine)
     EXPECT_FALSE(pdc_logg_is_enabled(c, 3, trc_image));
     EXPECT_FALSE(c->logg->classapi);
 
-    std::string text = read_all(log);
+    std::string text = slurp(log);
     EXPECT_NE(text.find("[ Classes: other=2 api=1 encoding=2"),
               std::string::npos);
     EXPECT_NE(text.find(" memory=3 "), std::string::npos);
@@ -199,7 +192,7 @@ TEST_F(LoggTest, ClassLevelsAndClassesLine)
     pdc_logg_cond(c, 3, trc_memory, "mem %d\n", 3);
     pdc_logg_cond(c, 4, trc_memory, "mem %d\n", 4);
     pdc_logg_cond(c, 2, trc_api, "api %d\n", 2);
-    text = read_all(log);
+    text = slurp(log);
     EXPECT_NE(text.find("mem 3\n"), std::string::npos);
     EXPECT_EQ(text.find("mem 4\n"), std::string::npos);
     EXPECT_EQ(text.find("api 2\n"), std::string::npos);
@@ -256,17 +249,17 @@ TEST_F(LoggTest, DisableEndsSectionAndEmptyListResumes)
     pdc_core *c = core();
     std::string log = path("f.log");
     ASSERT_EQ(set_options(c, "filename=" + log), 0);
-    size_t header_size = read_all(log).size();
+    size_t header_size = slurp(log).size();
 
     ASSERT_EQ(set_options(c, "disable"), 0);
     EXPECT_FALSE(pdc_logg_is_enabled(c, 1, trc_api));
     pdc_logg(c, "hidden\n");
-    EXPECT_EQ(read_all(log).substr(header_size), "\n" + kSeparator + "\n");
+    EXPECT_EQ(slurp(log).substr(header_size), "\n" + kSeparator + "\n");
 
     ASSERT_EQ(set_options(c, ""), 0);
     EXPECT_TRUE(pdc_logg_is_enabled(c, 1, trc_api));
     pdc_logg(c, "shown\n");
-    EXPECT_EQ(read_all(log).substr(header_size),
+    EXPECT_EQ(slurp(log).substr(header_size),
               "\n" + kSeparator + "\nshown\n");
 
     /* enable=false switches logging off as well */
@@ -282,14 +275,14 @@ TEST_F(LoggTest, ChangeOfTargetClosesOldLogWithTime)
     std::string a = path("g1.log"), b = path("g2.log");
     ASSERT_EQ(set_options(c, "filename=" + a), 0);
     ASSERT_EQ(set_options(c, "filename=" + b), 0);
-    std::vector<std::string> la = split_lines(read_all(a));
+    std::vector<std::string> la = split_lines(slurp(a));
     ASSERT_EQ(la.size(), 6u);
     EXPECT_TRUE(like(la[5], "[####-##-## ##:##:##]")) << la[5];
-    EXPECT_EQ(split_lines(read_all(b)).size(), 5u);
+    EXPECT_EQ(split_lines(slurp(b)).size(), 5u);
 
     /* the same target keeps its stream and writes no new header */
     ASSERT_EQ(set_options(c, "filename=" + b), 0);
-    EXPECT_EQ(split_lines(read_all(b)).size(), 5u);
+    EXPECT_EQ(split_lines(slurp(b)).size(), 5u);
 }
 
 TEST_F(LoggTest, AppendsAcrossRunsAndRemoveStartsFresh)
@@ -301,14 +294,14 @@ TEST_F(LoggTest, AppendsAcrossRunsAndRemoveStartsFresh)
         pdc_logg(c, "run %d\n", run);
         drop(c);
     }
-    std::string text = read_all(log);
+    std::string text = slurp(log);
     EXPECT_NE(text.find("run 0\n"), std::string::npos);
     EXPECT_NE(text.find("run 1\n"), std::string::npos);
     EXPECT_LT(text.find("run 0\n"), text.find("run 1\n"));
 
     pdc_core *c = core();
     ASSERT_EQ(set_options(c, "remove filename=" + log), 0);
-    text = read_all(log);
+    text = slurp(log);
     EXPECT_EQ(text.find("run 0"), std::string::npos);
     EXPECT_EQ(split_lines(text).size(), 5u);
 }
@@ -328,7 +321,7 @@ TEST_F(LoggTest, RemoveLeavesSymlinkAndItsTarget)
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(read_all(target).rfind("keep me\n", 0), 0u);
+    EXPECT_EQ(slurp(target).rfind("keep me\n", 0), 0u);
 }
 
 TEST_F(LoggTest, DefaultFileIsPrivateAndRefusesSymlink)
@@ -346,7 +339,7 @@ TEST_F(LoggTest, DefaultFileIsPrivateAndRefusesSymlink)
     ASSERT_EQ(lstat(deflog.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(read_all(deflog).find("[ " + prod + " 7.0.5  on Linux"),
+    EXPECT_NE(slurp(deflog).find("[ " + prod + " 7.0.5  on Linux"),
               std::string::npos);
     drop(c);
 
@@ -364,7 +357,7 @@ TEST_F(LoggTest, DefaultFileIsPrivateAndRefusesSymlink)
                   "Couldn't open log file '" + deflog + "' for writing", 0),
               0u);
     EXPECT_FALSE(pdc_logg_is_enabled(c, 1, trc_api));
-    EXPECT_EQ(read_all(target), "untouched\n");
+    EXPECT_EQ(slurp(target), "untouched\n");
 }
 
 TEST_F(LoggTest, UnopenableFileRaises1012)
@@ -385,7 +378,7 @@ TEST_F(LoggTest, FlushModeWritesEveryMessageThrough)
     EXPECT_EQ(c->logg->fp, nullptr);
     pdc_logg(c, "one %d\n", 1);
     pdc_logg(c, "two\n");
-    EXPECT_EQ(read_all(log), "one 1\ntwo\n");
+    EXPECT_EQ(slurp(log), "one 1\ntwo\n");
 }
 
 TEST_F(LoggTest, ByteOrderMarkIsSkippedInFileName)
@@ -395,7 +388,7 @@ TEST_F(LoggTest, ByteOrderMarkIsSkippedInFileName)
     ASSERT_EQ(set_options(c, "header=false filename={\xEF\xBB\xBF" + log + "}"),
               0);
     pdc_logg(c, "bom\n");
-    EXPECT_EQ(read_all(log), "bom\n");
+    EXPECT_EQ(slurp(log), "bom\n");
 }
 
 TEST_F(LoggTest, EnvironmentFixesTheLogFile)
@@ -417,7 +410,7 @@ TEST_F(LoggTest, EnvironmentFixesTheLogFile)
     unsetenv(envfile.c_str());
     unsetenv(envlogging.c_str());
 
-    std::string text = read_all(fromenv);
+    std::string text = slurp(fromenv);
     EXPECT_TRUE(has_stamped(text, "\n", "PDF_first(7)\n")) << text;
     EXPECT_NE(text.find("still here\n"), std::string::npos);
     EXPECT_EQ(access(other.c_str(), F_OK), -1);
@@ -436,14 +429,14 @@ TEST_F(LoggTest, TraceLinesByApiLevel)
     pdc_logg_exit_api(c, pdc_true, "[%d]\n", 1);
     ASSERT_TRUE(trace_call(c, "PDF_plain", "()\n"));
     pdc_logg_exit_api(c, pdc_false, NULL);
-    EXPECT_EQ(read_all(log),
+    EXPECT_EQ(slurp(log),
               "\nPDF_begin_page(p_0, 5)\n[1]\nPDF_plain()\n");
 
     /* level 2: time stamps; level 3: try frames */
     ASSERT_EQ(set_options(c, "classes={api=3}"), 0);
     ASSERT_TRUE(trace_call(c, "\nPDF_end_page", "()\n"));
     EXPECT_FALSE(pdc_try(c, [] {}));
-    std::string text = read_all(log);
+    std::string text = slurp(log);
     EXPECT_TRUE(has_stamped(text, "\n\n", "PDF_end_page()\n")) << text;
     EXPECT_NE(text.find("[TRY to level "), std::string::npos);
     EXPECT_NE(text.find("[CATCH intern at level "), std::string::npos);
@@ -462,9 +455,9 @@ TEST_F(LoggTest, TraceRefusedCallWritesNothing)
     } catch (const pdc_exception &) {
     }
     pdc_catch_extern(c);
-    std::string before = read_all(log);
+    std::string before = slurp(log);
     EXPECT_FALSE(trace_call(c, "PDF_refused", "()\n"));
-    EXPECT_EQ(read_all(log), before);
+    EXPECT_EQ(slurp(log), before);
 }
 
 TEST_F(LoggTest, TraceMasksPasswords)
@@ -480,7 +473,7 @@ TEST_F(LoggTest, TraceMasksPasswords)
                "compatibility=1.4 userpassword=abc "
                "MasterPassword {x y} attachmentpassword=\"q r\" "
                "userpasswords=keep");
-    std::string text = read_all(log);
+    std::string text = slurp(log);
     EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
     EXPECT_EQ(text.find("abc"), std::string::npos) << text;
     EXPECT_EQ(text.find("x y"), std::string::npos) << text;
@@ -501,7 +494,7 @@ TEST_F(LoggTest, LongTraceLinesAreWrittenWhole)
     ASSERT_EQ(set_options(c, "header=false filename=" + log), 0);
     std::string big(20000, 'z');
     trace_call(c, "PDF_x", "(\"%s\")\n", big.c_str());
-    EXPECT_EQ(read_all(log), "PDF_x(\"" + big + "\")\n");
+    EXPECT_EQ(slurp(log), "PDF_x(\"" + big + "\")\n");
 }
 
 TEST_F(LoggTest, Dumps)
@@ -517,7 +510,7 @@ TEST_F(LoggTest, Dumps)
     pdc_logg_bitarr(c, "bits", two, 16);
     pdc_logg_bitarr(c, "bits", four, 32);
     pdc_logg_bitarr(c, "bits", four, 3);
-    EXPECT_EQ(read_all(log),
+    EXPECT_EQ(slurp(log),
               "bits = |10101010|  (55)\n"
               "bits = |10000000|00000001|  (8001)\n"
               "bits = |10000000|01000000|11000000|00100000|  (04030201)\n"
@@ -526,7 +519,7 @@ TEST_F(LoggTest, Dumps)
     std::ofstream(log, std::ios::trunc).close();
     pdc_logg_hexdump(c, "data", "> ", "A", 1);
     pdc_logg_hexdump(c, "data", "> ", "\x01" "BCDEFGHIJKLMNOP\x7f", 17);
-    EXPECT_EQ(read_all(log),
+    EXPECT_EQ(slurp(log),
               "> data: 41 'A'\n"
               "> data:\n"
               "> 01 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  "
@@ -541,7 +534,7 @@ TEST_F(LoggTest, Dumps)
     pdc_logg_unichar(c, 0x1F600, pdc_true, pdc_true);
     pdc_ushort units[] = {'a', 10, 0x1B, 0x01, 0x263A, 0xE9, 0x85};
     pdc_logg_unitext(c, units, 7, pdc_true);
-    EXPECT_EQ(read_all(log),
+    EXPECT_EQ(slurp(log),
               "U+0041 [A]\n"
               "U+263A    \n"
               "U+263AU+1F600\n"

@@ -21,17 +21,10 @@
 #include "folvex.h"
 #include "pc_core.h"
 #include "pc_output.h"
+#include "pdf_tools.h"
 #include "temp_files.h"
 
 namespace {
-
-std::string read_all(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string inflate_all(const std::string &in)
 {
@@ -284,7 +277,7 @@ TEST_F(OutputTest, DocumentToNamedFile)
     write_small_pdf();
     pdc_close_output(out);
 
-    std::string pdf = read_all(path);
+    std::string pdf = slurp(path);
     check_structure(pdf);
     EXPECT_EQ(qpdf_check(path), 0);
 }
@@ -302,7 +295,7 @@ TEST_F(OutputTest, DocumentToCallersStreamClosesIt)
     pdc_close_output(out); /* closes fp */
     EXPECT_EQ(out->fp, nullptr);
 
-    check_structure(read_all(path));
+    check_structure(slurp(path));
     EXPECT_EQ(qpdf_check(path), 0);
 }
 
@@ -333,7 +326,7 @@ TEST_F(OutputTest, DocumentToStandardOutput)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    check_structure(read_all(path));
+    check_structure(slurp(path));
     EXPECT_EQ(qpdf_check(path), 0);
 }
 

@@ -799,6 +799,33 @@ TEST(UnicodePrimitives, ModesAndPositions)
                                      lenientConversion),
               conversionOK);
     EXPECT_EQ(t16[0], 0xDC00);
+
+    /* where the one UTF-16 writer stops each source: a strict surrogate
+     * leaves UTF-8 at its last byte and UTF-32 at the unit; a pair without
+     * room for both units leaves either at the character */
+    s = sur;
+    tgt = t16;
+    EXPECT_EQ(pdc_convertUTF8toUTF16(&s, sur + 3, &tgt, t16 + 4,
+                                     strictConversion),
+              sourceIllegal);
+    EXPECT_EQ(s, sur + 2);
+    EXPECT_EQ(tgt, t16);
+    const pdc_UTF8 four[] = {0x41, 0xF0, 0x9F, 0x98, 0x80};
+    s = four;
+    tgt = t16;
+    EXPECT_EQ(pdc_convertUTF8toUTF16(&s, four + 5, &tgt, t16 + 2,
+                                     strictConversion),
+              targetExhausted);
+    EXPECT_EQ(s, four + 1);
+    EXPECT_EQ(tgt, t16 + 1);
+    const pdc_UTF32 lone[] = {0x41, 0xD800, 0x42};
+    src = lone;
+    tgt = t16;
+    EXPECT_EQ(pdc_convertUTF32toUTF16(&src, lone + 3, &tgt, t16 + 4,
+                                      strictConversion),
+              sourceIllegal);
+    EXPECT_EQ(src, lone + 1);
+    EXPECT_EQ(tgt, t16 + 1);
 }
 
 } // namespace

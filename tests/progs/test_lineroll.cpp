@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -19,35 +20,24 @@ struct Result {
     std::string err;
 };
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/lineroll-test-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string &name) const
-    {
-        return path + "/" + name;
-    }
-    void write(const std::string &name, const std::string &bytes) const
-    {
-        FILE *f = std::fopen((*this / name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-};
+
+void write_file(const TempDir &dir, const std::string &name,
+                const std::string &bytes)
+{
+    FILE *f = std::fopen(dir.file(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
 
 Result lineroll(const TempDir &dir, const std::string &args)
 {
-    std::string cmd = "cd '" + dir.path + "' && '" + prog + "' " + args +
+    std::string cmd = "cd '" + dir.path() + "' && '" + prog + "' " + args +
                       " 2>stderr.txt";
     int st = std::system(cmd.c_str());
     Result r;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = slurp(dir / "stderr.txt");
+    r.err = slurp(dir.file("stderr.txt"));
     return r;
 }
 
@@ -90,55 +80,55 @@ const char usage[] =
 
 TEST(Lineroll, SixtySevenLinesGiveTwoPages)
 {
-    TempDir d;
-    d.write("in.txt", lines(67));
+    TempDir d("lineroll");
+    write_file(d, "in.txt", lines(67));
     Result r = lineroll(d, "-o out.pdf in.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    check_pdf(d / "out.pdf");
+    check_pdf(d.file("out.pdf"));
 
     std::string info;
-    run("pdfinfo '" + d / "out.pdf" + "'", &info);
+    run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Title:           Converted text"), std::string::npos);
     EXPECT_NE(info.find("Creator:         lineroll"), std::string::npos);
 
     std::string fonts;
-    run("pdffonts '" + d / "out.pdf" + "'", &fonts);
+    run("pdffonts '" + d.file("out.pdf") + "'", &fonts);
     EXPECT_NE(fonts.find("Courier"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("Type 1"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find(" no  "), std::string::npos) << fonts;
 
     std::string text;
-    run("pdftotext -f 1 -l 1 -layout '" + d / "out.pdf" + "' -", &text);
+    run("pdftotext -f 1 -l 1 -layout '" + d.file("out.pdf") + "' -", &text);
     EXPECT_NE(text.find("line 66"), std::string::npos);
     EXPECT_EQ(text.find("line 67"), std::string::npos);
-    run("pdftotext -f 2 -l 2 '" + d / "out.pdf" + "' -", &text);
+    run("pdftotext -f 2 -l 2 '" + d.file("out.pdf") + "' -", &text);
     EXPECT_NE(text.find("line 67"), std::string::npos);
 
     // the first baseline stands one font size below the top position
-    std::string doc = qdf(d / "out.pdf");
+    std::string doc = qdf(d.file("out.pdf"));
     EXPECT_NE(doc.find("20 810 Td"), std::string::npos);
 }
 
 TEST(Lineroll, FormFeeds)
 {
-    TempDir d;
-    d.write("ff.txt", "\f");
+    TempDir d("lineroll");
+    write_file(d, "ff.txt", "\f");
     Result r = lineroll(d, "-o one.pdf ff.txt");
     ASSERT_EQ(r.status, 0) << r.err;
     std::string info;
-    run("pdfinfo '" + d / "one.pdf" + "'", &info);
+    run("pdfinfo '" + d.file("one.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
 
-    d.write("two.txt", "first\n\fdropped rest\nsecond\n");
+    write_file(d, "two.txt", "first\n\fdropped rest\nsecond\n");
     r = lineroll(d, "-o two.pdf two.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    check_pdf(d / "two.pdf");
-    run("pdfinfo '" + d / "two.pdf" + "'", &info);
+    check_pdf(d.file("two.pdf"));
+    run("pdfinfo '" + d.file("two.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     std::string text;
-    run("pdftotext '" + d / "two.pdf" + "' -", &text);
+    run("pdftotext '" + d.file("two.pdf") + "' -", &text);
     EXPECT_NE(text.find("first"), std::string::npos);
     EXPECT_NE(text.find("second"), std::string::npos);
     EXPECT_EQ(text.find("dropped"), std::string::npos);
@@ -146,26 +136,26 @@ TEST(Lineroll, FormFeeds)
 
 TEST(Lineroll, LongLineIsShownInPiecesOf511Bytes)
 {
-    TempDir d;
-    d.write("long.txt", std::string(600, 'a') + "\n");
+    TempDir d("lineroll");
+    write_file(d, "long.txt", std::string(600, 'a') + "\n");
     Result r = lineroll(d, "-o out.pdf long.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string doc = qdf(d / "out.pdf");
+    std::string doc = qdf(d.file("out.pdf"));
     EXPECT_NE(doc.find("(" + std::string(511, 'a') + ")"), std::string::npos);
     EXPECT_NE(doc.find("(" + std::string(89, 'a') + ")"), std::string::npos);
 }
 
 TEST(Lineroll, EbcdicStripsByte21)
 {
-    TempDir d;
+    TempDir d("lineroll");
     // "ABC" in EBCDIC, ended by the EBCDIC line end 21
-    d.write("e.txt", std::string("\xC1\xC2\xC3\x15", 4));
+    write_file(d, "e.txt", std::string("\xC1\xC2\xC3\x15", 4));
     Result r = lineroll(d, "-e ebcdic -o out.pdf e.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    check_pdf(d / "out.pdf");
+    check_pdf(d.file("out.pdf"));
     // the text reaches the page as "ABC" in the font's encoding, and the
     // line end is gone
-    std::string doc = qdf(d / "out.pdf");
+    std::string doc = qdf(d.file("out.pdf"));
     EXPECT_NE(doc.find("(ABC)"), std::string::npos);
     EXPECT_EQ(doc.find("ABC\\025"), std::string::npos);
     EXPECT_EQ(doc.find("ABC\x15"), std::string::npos);
@@ -173,21 +163,21 @@ TEST(Lineroll, EbcdicStripsByte21)
 
 TEST(Lineroll, LargeMarginGivesAPagePerLine)
 {
-    TempDir d;
-    d.write("in.txt", lines(3));
+    TempDir d("lineroll");
+    write_file(d, "in.txt", lines(3));
     Result r = lineroll(d, "-m 500 -o out.pdf in.txt");
     ASSERT_EQ(r.status, 0) << r.err;
-    check_pdf(d / "out.pdf");
+    check_pdf(d.file("out.pdf"));
     std::string info;
-    run("pdfinfo '" + d / "out.pdf" + "'", &info);
+    run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
 }
 
 TEST(Lineroll, CommandLinesAndStatuses)
 {
-    TempDir d;
-    d.write("in.txt", "x\n");
-    d.write("empty.txt", "");
+    TempDir d("lineroll");
+    write_file(d, "in.txt", "x\n");
+    write_file(d, "empty.txt", "");
     struct {
         const char *args;
         int status;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -21,29 +22,16 @@ struct Result {
     std::string out, err;
 };
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/pixmount-test-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string &name) const
-    {
-        return path + "/" + name;
-    }
-};
 
 Result pixmount(const TempDir &dir, const std::string &args)
 {
     Result r;
-    std::string cmd = "cd '" + dir.path + "' && '" + prog + "' " + args +
+    std::string cmd = "cd '" + dir.path() + "' && '" + prog + "' " + args +
                       " >stdout.txt 2>stderr.txt";
     int st = std::system(cmd.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = slurp(dir / "stdout.txt");
-    r.err = slurp(dir / "stderr.txt");
+    r.out = slurp(dir.file("stdout.txt"));
+    r.err = slurp(dir.file("stderr.txt"));
     return r;
 }
 
@@ -121,18 +109,18 @@ void check_pdf(const std::string &pdf)
 
 TEST(Pixmount, TwoJpegsGiveTwoPagesSizedFromTheirDensity)
 {
-    TempDir d;
-    write_jpeg(d / "a.jpg", 200, 100, 1, 150, 150);   // 96 x 48 points
-    write_jpeg(d / "b.jpg", 30, 20, 0, 1, 1);         // pixels as points
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 200, 100, 1, 150, 150);   // 96 x 48 points
+    write_jpeg(d.file("b.jpg"), 30, 20, 0, 1, 1);         // pixels as points
     Result r = pixmount(d, "-o out.pdf a.jpg b.jpg");
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Processing image file 'a.jpg'...\n"
                      "Processing image file 'b.jpg'...\n");
-    check_pdf(d / "out.pdf");
+    check_pdf(d.file("out.pdf"));
 
     std::string info;
-    run("pdfinfo -f 1 -l 2 '" + d / "out.pdf" + "'", &info);
+    run("pdfinfo -f 1 -l 2 '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
     EXPECT_NE(info.find("Page    1 size:  96 x 48 pts"), std::string::npos)
         << info;
@@ -140,14 +128,14 @@ TEST(Pixmount, TwoJpegsGiveTwoPagesSizedFromTheirDensity)
         << info;
     EXPECT_NE(info.find("Creator:         pixmount"), std::string::npos);
 
-    std::string doc = qdf(d / "out.pdf");
+    std::string doc = qdf(d.file("out.pdf"));
     EXPECT_NE(doc.find("/Title (a.jpg)"), std::string::npos);
     EXPECT_NE(doc.find("/Title (b.jpg)"), std::string::npos);
 }
 
 TEST(Pixmount, MissingFileIsSkippedAndNoPagesEndsWith99)
 {
-    TempDir d;
+    TempDir d("pixmount");
     Result r = pixmount(d, "-o out.pdf missing.jpg");
     EXPECT_EQ(r.status, 99);
     EXPECT_EQ(r.err.rfind("Processing image file 'missing.jpg'...\n", 0), 0u)
@@ -161,8 +149,8 @@ TEST(Pixmount, MissingFileIsSkippedAndNoPagesEndsWith99)
 
 TEST(Pixmount, PdfaLevelIsRefusedWith99)
 {
-    TempDir d;
-    write_jpeg(d / "a.jpg", 8, 8, 0, 1, 1);
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
     Result r = pixmount(d, "-a PDF/A-1b:2005 -o out.pdf a.jpg");
     EXPECT_EQ(r.status, 99);
     EXPECT_EQ(r.out.rfind("\npixmount: error while creating PDF output "
@@ -175,7 +163,7 @@ TEST(Pixmount, PdfaLevelIsRefusedWith99)
 
 TEST(Pixmount, BadCommandLinesGiveMessageUsageAndStatus1)
 {
-    TempDir d;
+    TempDir d("pixmount");
     const std::string opt1004(1004, 'x'), opt1005(1005, 'x');
     struct {
         std::string args;
@@ -206,13 +194,13 @@ TEST(Pixmount, BadCommandLinesGiveMessageUsageAndStatus1)
 
 TEST(Pixmount, NumberedBookmarksAndGrayBackground)
 {
-    TempDir d;
-    write_jpeg(d / "a.jpg", 16, 16, 0, 1, 1);
-    write_jpeg(d / "b.jpg", 16, 16, 0, 1, 1);
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 16, 16, 0, 1, 1);
+    write_jpeg(d.file("b.jpg"), 16, 16, 0, 1, 1);
     Result r = pixmount(d, "-p 5 -g 0.5 -o out.pdf a.jpg b.jpg");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    check_pdf(d / "out.pdf");
-    std::string doc = qdf(d / "out.pdf");
+    check_pdf(d.file("out.pdf"));
+    std::string doc = qdf(d.file("out.pdf"));
     EXPECT_NE(doc.find("/Title (Page 5)"), std::string::npos);
     EXPECT_NE(doc.find("/Title (Page 6)"), std::string::npos);
     EXPECT_EQ(doc.find("/Title (a.jpg)"), std::string::npos);
@@ -230,12 +218,12 @@ TEST(Pixmount, NumberedBookmarksAndGrayBackground)
 
 TEST(Pixmount, ForcedResolutionSizesThePage)
 {
-    TempDir d;
-    write_jpeg(d / "a.jpg", 300, 150, 1, 72, 72);
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 300, 150, 1, 72, 72);
     Result r = pixmount(d, "-r 300 -o out.pdf a.jpg");
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     std::string info;
-    run("pdfinfo '" + d / "out.pdf" + "'", &info);
+    run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Page size:       72 x 36 pts"), std::string::npos)
         << info;
 }

@@ -1,0 +1,251 @@
+/* Helpers of the image tests: a context of the interface, documents
+ * fetched from memory or written to a test directory and checked there,
+ * loads inside a client try level, a fixture for the readers' tests, and
+ * small gray JPEG files. */
+#ifndef FOLVEX_TEST_IMAGE_FIXTURE_H
+#define FOLVEX_TEST_IMAGE_FIXTURE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include "pdf_fixture.h"
+#include "pdf_tools.h"
+#include "temp_files.h"
+
+#include "folvex.h"
+
+/* a context made with PDF_new, deleted at the end of the test */
+struct Lib {
+    PDF *p;
+    Lib() : p(PDF_new()) {}
+    ~Lib() { PDF_delete(p); }
+    Lib(const Lib &) = delete;
+    Lib &operator=(const Lib &) = delete;
+};
+
+/* ---- documents ---------------------------------------------------------- */
+
+/* the buffer handed out of the client body of fetch_doc */
+inline const char *g_fetch_buf;
+inline long g_fetch_size;
+
+/* the bytes of an in-memory document that has ended ("" when fetching
+ * raised) */
+inline std::string fetch_doc(PDF *p)
+{
+    g_fetch_buf = NULL;
+    g_fetch_size = 0;
+    if (client_call(p, [](PDF *q) {
+            g_fetch_buf = PDF_get_buffer(q, &g_fetch_size);
+        }) != 0)
+        return "";
+    return g_fetch_buf != NULL
+               ? std::string(g_fetch_buf, (size_t) g_fetch_size)
+               : std::string();
+}
+
+/* writes the document into dir, checks it with qpdf, returns the name */
+inline std::string checked_file(const TempDir &dir, const std::string &pdf,
+                                const char *name = "out.pdf")
+{
+    std::string file = dir.file(name);
+    FILE *f = std::fopen(file.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f != NULL) {
+        std::fwrite(pdf.data(), 1, pdf.size(), f);
+        std::fclose(f);
+    }
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+    return file;
+}
+
+/* page n (from 1) of a file rendered at 72 dpi as PPM, made in dir */
+inline std::string render_page(const TempDir &dir, const std::string &file,
+                               int n)
+{
+    std::string out, root = dir.file("pg");
+    std::string cmd = "pdftoppm -r 72 -f " + std::to_string(n) + " -l " +
+                      std::to_string(n) + " -singlefile '" + file + "' '" +
+                      root + "'";
+    EXPECT_EQ(run(cmd, &out), 0) << out;
+    return slurp(root + ".ppm");
+}
+
+/* the (single) page of a file rendered at 72 dpi as PPM, made in dir */
+inline std::string render(const TempDir &dir, const std::string &file)
+{
+    std::string out;
+    std::string base = dir.file("page");
+    EXPECT_EQ(run("pdftoppm -r 72 -singlefile '" + file + "' '" + base + "'",
+                  &out),
+              0)
+        << out;
+    return slurp(base + ".ppm");
+}
+
+/* ---- loading ------------------------------------------------------------ */
+
+/* the arguments and result of a load made inside a client try level (a
+ * raise outside one would end the process) */
+struct image_load_args {
+    const char *type, *name, *opts;
+    int result;
+};
+inline image_load_args g_image_load;
+
+/* PDF_load_image inside a client try level: 0 and the handle in *result
+ * (-2 when the call raised), or the number of the exception */
+inline int load_image_caught(PDF *p, const char *type, const char *name,
+                             const char *opts, int *result)
+{
+    g_image_load = {type, name, opts, -2};
+    int raised = client_call(p, [](PDF *q) {
+        g_image_load.result = PDF_load_image(q, g_image_load.type,
+                                             g_image_load.name, 0,
+                                             g_image_load.opts);
+    });
+    if (result != NULL)
+        *result = g_image_load.result;
+    return raised;
+}
+
+/* ---- the readers' tests ------------------------------------------------- */
+
+/* One context writing an uncompressed document to a file in a directory
+ * of the test's own; inputs are virtual files on the test's bytes, loaded
+ * under errorpolicy=return. */
+class ImageFileTest : public ::testing::Test {
+protected:
+    /* tag names the directory, ext the virtual files; a placed pixel is a
+     * square of scale points */
+    ImageFileTest(const char *tag, const char *ext, int scale = 1)
+        : dir(tag), ext_(ext), scale_(scale)
+    {
+    }
+
+    PDF *p = nullptr;
+    TempDir dir;
+    std::string file;
+    /* the bytes behind the virtual files: a deque keeps every element
+     * where it is while it grows */
+    std::deque<std::string> files;
+
+    void SetUp() override
+    {
+        p = PDF_new();
+        ASSERT_NE(p, nullptr);
+        file = dir.file("out.pdf");
+    }
+    void TearDown() override { PDF_delete(p); }
+
+    void begin(const char *opts = "")
+    {
+        ASSERT_EQ(PDF_begin_document(p, file.c_str(), 0, opts), 1)
+            << PDF_get_errmsg(p);
+        PDF_set_value(p, "compress", 0);
+    }
+
+    /* a virtual file on the test's own bytes (not copied): its name */
+    std::string pvf(const std::string &data)
+    {
+        std::string name = "in" + std::to_string(files.size()) + "." + ext_;
+        files.push_back(data);
+        PDF_create_pvf(p, name.c_str(), 0, files.back().data(),
+                       files.back().size(), "");
+        return name;
+    }
+
+    /* loads under errorpolicy=return: the handle or -1; errnum the number
+     * of the failure (0 for none); a raise fails the test */
+    int load_file(const char *type, const std::string &name,
+                  const std::string &opts, int *errnum = NULL)
+    {
+        std::string o = "errorpolicy=return " + opts;
+        int result = -2;
+        int raised = load_image_caught(p, type, name.c_str(), o.c_str(),
+                                       &result);
+        EXPECT_EQ(raised, 0) << "raised: " << PDF_get_errmsg(p);
+        if (errnum != NULL)
+            *errnum = result < 0 ? PDF_get_errnum(p) : 0;
+        return result;
+    }
+
+    /* a page per image, each pixel a square of the fixture's scale */
+    void page(int im)
+    {
+        std::string o = "adjustpage scale " + std::to_string(scale_);
+        PDF_begin_page_ext(p, 10, 10, "");
+        PDF_fit_image(p, im, 0, 0, o.c_str());
+        PDF_end_page_ext(p, "");
+    }
+
+    /* ends the document; qpdf finds no fault; the file's bytes */
+    std::string finish()
+    {
+        PDF_end_document(p, "");
+        std::string out;
+        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+        return slurp(file);
+    }
+
+    /* page n (from 1) rendered at 72 dpi */
+    std::string render(int n) { return render_page(dir, file, n); }
+
+private:
+    std::string ext_;
+    int scale_;
+};
+
+/* ---- JPEG inputs -------------------------------------------------------- */
+
+/* the JFIF density of gray_jpeg: unit 0 (aspect only), 1 (dpi), 2 (dpcm) */
+struct JfifDensity {
+    int unit = 0, xd = 1, yd = 1;
+};
+
+/* a gray JPEG of w x h pixels, sample value(x, y) */
+inline std::string gray_jpeg(int w, int h,
+                             unsigned char (*value)(int x, int y),
+                             const JfifDensity &density = JfifDensity())
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    unsigned char *buf = NULL;
+    unsigned long size = 0;
+
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buf, &size);
+    c.image_width = (JDIMENSION) w;
+    c.image_height = (JDIMENSION) h;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.write_JFIF_header = TRUE;
+    c.density_unit = (UINT8) density.unit;
+    c.X_density = (UINT16) density.xd;
+    c.Y_density = (UINT16) density.yd;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row((size_t) w);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < w; x++)
+            row[(size_t) x] = value(x, (int) c.next_scanline);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string out((const char *) buf, size);
+    free(buf);
+    return out;
+}
+
+#endif
