@@ -9,6 +9,7 @@
  *   BM_DeflateFloor  zlib deflate, at the library's default level, of the
  *                    very bytes the text pages' content streams hold, one
  *                    stream per page as the library compresses them
+ *   BM_DeflatePieces the same, fed one operator line per deflate call
  *
  * After the runs, the text pages are set against their floor: target
  * within 1.6 times of the deflate time. */
@@ -340,9 +341,71 @@ void BM_DeflateFloor(benchmark::State &state)
     state.counters["deflated_bytes"] = (double) bytes_out;
 }
 
+/* the floor fed as the library feeds it: one deflate call per operator
+ * line, the stream finished at the page end; the difference to the floor
+ * is the price of compressing small writes as they come */
+void BM_DeflatePieces(benchmark::State &state)
+{
+    const int pages = (int) state.range(0);
+    const std::string file = temp_path("textpieces");
+    if (!write_text_pages(file, pages, false)) {
+        state.SkipWithError("the library failed");
+        return;
+    }
+    const std::vector<std::string> streams = content_streams(file);
+    std::remove(file.c_str());
+
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (deflateInit(&z, 6) != Z_OK) {
+        state.SkipWithError("deflateInit failed");
+        return;
+    }
+    std::vector<unsigned char> out(64 * 1024);
+    size_t bytes_out = 0;
+    double total = 0;
+
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        bytes_out = 0;
+        for (const std::string &s : streams) {
+            deflateReset(&z);
+            z.next_out = out.data();
+            z.avail_out = (uInt) out.size();
+            size_t at = 0;
+            while (at < s.size()) {
+                size_t nl = s.find('\n', at);
+                size_t end = nl == std::string::npos ? s.size() : nl + 1;
+                z.next_in = (Bytef *) s.data() + at;
+                z.avail_in = (uInt) (end - at);
+                deflate(&z, Z_NO_FLUSH);
+                at = end;
+            }
+            while (deflate(&z, Z_FINISH) == Z_OK) {
+                bytes_out += out.size() - z.avail_out;
+                z.next_out = out.data();
+                z.avail_out = (uInt) out.size();
+            }
+            bytes_out += out.size() - z.avail_out;
+        }
+        benchmark::DoNotOptimize(bytes_out);
+        total += since(t0);
+    }
+    deflateEnd(&z);
+    if (state.iterations() > 0)
+        seconds["pieces" + std::to_string(pages)] =
+            total / (double) state.iterations();
+    per_page_counters(state, pages);
+    state.counters["deflated_bytes"] = (double) bytes_out;
+}
+
 BENCHMARK(BM_Pages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflatePieces)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
@@ -366,6 +429,11 @@ int main(int argc, char **argv)
                     "ratio %.2f (target 1.6)\n",
                     pages, t->second * 1e3, f->second * 1e3,
                     t->second / f->second);
+        auto d = seconds.find("pieces" + std::to_string(pages));
+        if (d != seconds.end())
+            std::printf("                   deflate in line pieces %8.1f ms, "
+                        "%.2f of the floor\n",
+                        d->second * 1e3, d->second / f->second);
     }
     return 0;
 }

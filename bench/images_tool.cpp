@@ -3,11 +3,15 @@
  *   images_tool g4 FILE PAGES         a multi-page bilevel TIFF, CCITT G4,
  *                                     A4 at 300 dpi, text-like bands
  *   images_tool png DIR N             N RGBA PNGs of 1024x768, each its own
- *   images_tool floor FILE...         the zlib work of the PNGs: inflate of
+ *   images_tool floor [-rows] FILE... the zlib work of the PNGs: inflate of
  *                                     each file's image data and deflate, at
  *                                     level 6, of the RGB pixels a PDF holds
  *                                     (alpha composited on white); prints
- *                                     the seconds of the two, summed
+ *                                     the seconds of the two, summed.  With
+ *                                     -rows both passes go a row at a time,
+ *                                     as a reader that streams its rows
+ *                                     must: inflate keeps its window and
+ *                                     deflate takes one row per call
  *
  * The floor's unfiltering and compositing are not timed, nor is reading
  * the files: only the two zlib passes, one file at a time. */
@@ -214,7 +218,7 @@ double elapsed(std::chrono::steady_clock::time_point t0)
         .count();
 }
 
-int floor_of(int argc, char **argv)
+int floor_of(int argc, char **argv, bool rows)
 {
     double inflate_s = 0, deflate_s = 0;
     uint64_t pixels_in = 0, bytes_out = 0;
@@ -250,10 +254,24 @@ int floor_of(int argc, char **argv)
         inflateReset(&inf);
         inf.next_in = idat.data();
         inf.avail_in = (uInt) idat.size();
-        inf.next_out = raw.data();
-        inf.avail_out = (uInt) raw.size();
-        if (inflate(&inf, Z_FINISH) != Z_STREAM_END)
-            return die("floor: inflate failed");
+        if (rows) {
+            /* a row buffer of its own, copied out as a reader would */
+            std::vector<unsigned char> line(stride + 1);
+            int rc = Z_OK;
+            for (uint32_t y = 0; y < height && rc == Z_OK; y++) {
+                inf.next_out = line.data();
+                inf.avail_out = (uInt) line.size();
+                rc = inflate(&inf, Z_NO_FLUSH);
+                std::memcpy(&raw[(stride + 1) * y], line.data(), line.size());
+            }
+            if (rc != Z_STREAM_END && rc != Z_OK)
+                return die("floor: inflate failed");
+        } else {
+            inf.next_out = raw.data();
+            inf.avail_out = (uInt) raw.size();
+            if (inflate(&inf, Z_FINISH) != Z_STREAM_END)
+                return die("floor: inflate failed");
+        }
         inflate_s += elapsed(t0);
 
         /* untimed: unfilter, composite on white */
@@ -291,6 +309,27 @@ int floor_of(int argc, char **argv)
         def.next_in = rgb.data();
         def.avail_in = (uInt) rgb.size();
         int rc;
+        if (rows) {
+            const size_t rgbstride = 3 * (size_t) width;
+            def.avail_in = 0;
+            def.next_out = out.data();
+            def.avail_out = (uInt) out.size();
+            for (uint32_t y = 0; y < height; y++) {
+                def.next_in = &rgb[rgbstride * y];
+                def.avail_in = (uInt) rgbstride;
+                while (def.avail_in > 0) {
+                    if (def.avail_out == 0) {
+                        bytes_out += out.size();
+                        def.next_out = out.data();
+                        def.avail_out = (uInt) out.size();
+                    }
+                    deflate(&def, Z_NO_FLUSH);
+                }
+            }
+            bytes_out += out.size() - def.avail_out;
+            def.next_out = out.data();
+            def.avail_out = (uInt) out.size();
+        }
         do {
             def.next_out = out.data();
             def.avail_out = (uInt) out.size();
@@ -317,9 +356,12 @@ int main(int argc, char **argv)
         return make_g4(argv[2], std::atoi(argv[3]));
     if (argc >= 4 && std::strcmp(argv[1], "png") == 0)
         return make_pngs(argv[2], std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "floor") == 0 &&
+        std::strcmp(argv[2], "-rows") == 0)
+        return floor_of(argc - 3, argv + 3, true);
     if (argc >= 3 && std::strcmp(argv[1], "floor") == 0)
-        return floor_of(argc - 2, argv + 2);
+        return floor_of(argc - 2, argv + 2, false);
     std::fprintf(stderr, "usage: images_tool g4 FILE PAGES | png DIR N | "
-                         "floor FILE...\n");
+                         "floor [-rows] FILE...\n");
     return 2;
 }

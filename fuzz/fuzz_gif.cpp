@@ -2,26 +2,15 @@
  * a virtual file into an in-memory document, which is then finished; its
  * last byte chooses the load options (on a page, as a mask, ignoring the
  * colour key), so the seeds stay plain GIF files. */
-#include <cstdio>
-
 #include "fuzz_image_common.h"
 
 namespace {
 
-void loadoptions(unsigned mode, char *buf, size_t len)
-{
-    std::snprintf(buf, len, "errorpolicy=return%s%s",
-                  (mode & 2) ? " mask" : "", (mode & 4) ? " ignoremask" : "");
-}
-
-bool onpage(unsigned mode)
-{
-    return (mode & 1) != 0;
-}
-
 const fuzz_image_target target = {"gif", "fuzz.gif",
-                                  fuzz_image_plain_document, loadoptions,
-                                  onpage, fuzz_image_fit_and_close};
+                                  fuzz_image_plain_document,
+                                  fuzz_image_mask_options,
+                                  fuzz_image_onpage_by_bit0,
+                                  fuzz_image_fit_and_close};
 
 } // namespace
 

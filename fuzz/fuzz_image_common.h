@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "folvex.h"
 
@@ -34,6 +35,19 @@ inline void fuzz_image_fit_and_close(PDF *p, int im, unsigned)
         PDF_fit_image(p, im, 0, 0, "");
         PDF_close_image(p, im);
     }
+}
+
+/* loading on a page with mode bit 0, as a mask with bit 1, ignoring the
+ * image's own mask with bit 2; load errors are returned, not raised */
+inline void fuzz_image_mask_options(unsigned mode, char *buf, size_t len)
+{
+    std::snprintf(buf, len, "errorpolicy=return%s%s",
+                  (mode & 2) ? " mask" : "", (mode & 4) ? " ignoremask" : "");
+}
+
+inline bool fuzz_image_onpage_by_bit0(unsigned mode)
+{
+    return (mode & 1) != 0;
 }
 
 /* the document options of targets that vary nothing there */

@@ -57,16 +57,19 @@ void step()
     switch (op % 16) {
     case 0: {
         const char *name = fontnames[next() % 3];
-        double a = num(), b = num(), c = num(), d = num();
-        PDF_begin_font(p, name, 0, a, b, c, d, num(), num(),
+        double m[6];
+        for (double &v : m)
+            v = num();
+        PDF_begin_font(p, name, 0, m[0], m[1], m[2], m[3], m[4], m[5],
                        fontopts[next() % 5]);
         break;
     }
     case 1: {
         const char *name = glyphnames[next() % 8];
-        double wx = num() * 100;
-        PDF_begin_glyph(p, name, wx, num() * 100, num() * 100, num() * 100,
-                        num() * 100);
+        double v[5];
+        for (double &x : v)
+            x = num() * 100;
+        PDF_begin_glyph(p, name, v[0], v[1], v[2], v[3], v[4]);
         break;
     }
     case 2:
@@ -75,10 +78,14 @@ void step()
     case 3:
         PDF_end_font(p);
         break;
-    case 4:
-        PDF_rect(p, num() * 50, num() * 50, num() * 50, num() * 50);
+    case 4: {
+        double v[4];
+        for (double &x : v)
+            x = num() * 50;
+        PDF_rect(p, v[0], v[1], v[2], v[3]);
         PDF_fill(p);
         break;
+    }
     case 5:
         PDF_save(p);
         break;
@@ -88,10 +95,11 @@ void step()
     case 7:
         PDF_setcolor(p, "fill", "rgb", (next() % 2), 0, 1, 0);
         break;
-    case 8:
-        font = PDF_load_font(p, fontnames[next() % 3], 0,
-                             encodings[next() % 4], "");
+    case 8: {
+        const char *name = fontnames[next() % 3];
+        font = PDF_load_font(p, name, 0, encodings[next() % 4], "");
         break;
+    }
     case 9:
         PDF_setfont(p, font, 1 + next() % 64);
         break;
@@ -100,7 +108,8 @@ void step()
         size_t len = next() % 8;
         if (len > proglen - pc)
             len = proglen - pc;
-        PDF_show2(p, (const char *) prog + pc, (int) len);
+        /* a length of 0 means a NUL-terminated text */
+        PDF_show2(p, len > 0 ? (const char *) prog + pc : "", (int) len);
         pc += len;
         break;
     }
@@ -114,14 +123,20 @@ void step()
     case 13:
         PDF_end_page_ext(p, "");
         break;
-    case 14:
-        PDF_set_text_pos(p, num() * 10, num() * 10);
+    case 14: {
+        double x = num() * 10;
+        PDF_set_text_pos(p, x, num() * 10);
         break;
-    default:
-        PDF_moveto(p, num(), num());
-        PDF_lineto(p, num() * 40, num() * 40);
+    }
+    default: {
+        double v[4];
+        for (double &x : v)
+            x = num() * 40;
+        PDF_moveto(p, v[0], v[1]);
+        PDF_lineto(p, v[2], v[3]);
         PDF_stroke(p);
         break;
+    }
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the surface of a built library (argument: the build directory):
-#  - libfolvex.so defines in its dynamic symbol table only the functions that
+#  - libfolvex.so defines in its dynamic symbol table exactly the functions that
 #    folvex.h declares with FOLVEX_API (PDF_* and the five try functions);
 #  - libfolvex.so refers to no function of its own that it does not define;
 #  - libfolvex.a holds no weak pdf_/PDF_ symbol, neither a weak definition
@@ -32,6 +32,14 @@ extra=$(comm -23 <(echo "$exported") <(echo "$public"))
 if [ -n "$extra" ]; then
   echo "check-exports: libfolvex.so exports names outside the public interface:" >&2
   echo "$extra" | head -50 >&2
+  status=1
+fi
+# every function the header declares is there: a client linking against a
+# declared function that the library lacks fails at link time
+missing=$(comm -23 <(echo "$public") <(echo "$exported"))
+if [ -n "$missing" ]; then
+  echo "check-exports: public functions declared in folvex.h but not defined:" >&2
+  echo "$missing" | head -50 >&2
   status=1
 fi
 # a hidden public function would be as wrong as an exported internal one:

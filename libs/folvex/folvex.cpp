@@ -416,8 +416,11 @@ void PDF_create_pvf(PDF *p, const char *filename, int len, const void *data,
 
     pdf_api<int>(p, fn, pdf_state_all, exit_plain, NULL, false, 0,
             [&] {
+                /* converted as PDF_load_image converts the name it looks
+                 * for, so that an image finds its virtual file whatever
+                 * the characters of the name */
                 const char *name =
-                    pdf_convert_filename(p, filename, len, "filename", 0);
+                    pdf_convert_filename(p, filename, len, "filename", 8);
                 pdc__create_pvf(p->pdc, name, data, size, optlist);
             },
             "(p_%p, \"%T\", /*c*/%d, data_%p, /*c*/%d, \"%T\")\n", (void *) p,
@@ -431,7 +434,7 @@ int PDF_delete_pvf(PDF *p, const char *filename, int len)
     return pdf_api<int>(p, fn, pdf_state_all, exit_flag, NULL, true, -1,
             [&]() -> int {
                 const char *name =
-                    pdf_convert_filename(p, filename, len, "filename", 0);
+                    pdf_convert_filename(p, filename, len, "filename", 8);
                 return pdc__delete_pvf(p->pdc, name);
             },
             "(p_%p, \"%T\", /*c*/%d)\n", (void *) p, filename, len, len);

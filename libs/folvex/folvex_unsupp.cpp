@@ -202,10 +202,9 @@ double PDF_get_kern_amount(PDF *p, int font, int firstchar, int secondchar)
     return pdf_api<double>(p, "PDF_get_kern_amount", mask_kern, exit_plain,
             "[%f]\n", true, -1.0,
             [&]() -> double {
-                /* the handle is taken over like every font handle, then
-                 * the function refuses */
-                int fontindex = p->pdc->hastobepos ? font - 1 : font;
-                (void) fontindex;
+                /* the font handle would be reduced under "hastobepos"
+                 * like every font handle; nothing reads it before the
+                 * refusal */
                 refuse(p, err_kerning);
                 return -1.0;
             },

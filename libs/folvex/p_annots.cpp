@@ -549,12 +549,21 @@ void pdf__create_annotation(PDF *p, pdc_scalar llx, pdc_scalar lly,
     ann->hypertextencoding = pdf_get_hypertextencoding_opt(
         p, resopts, &ann->hypertextcodepage, pdc_true);
 
-    ns = pdf_get_opt_textlist(p, "custom", resopts, ann->hypertextencoding,
-                              ann->hypertextcodepage, 1, NULL, NULL,
-                              &strlist);
+    /* each custom entry is an option list of its own, kept as given; its
+     * string value becomes hypertext when it is written.  Lists taken from
+     * a UTF-8 list are marked as UTF-8 themselves. */
+    ns = pdc_get_optvalues("custom", resopts, NULL, &strlist);
     if (ns > 0) {
+        pdc_bool isutf8 = pdc_is_lastopt_utf8(resopts);
         ann->custom = (char **) pdc_save_lastopt(resopts, pdc_optkeep_values);
         ann->ncustoms = ns;
+        if (isutf8) {
+            for (int i = 0; i < ns; i++) {
+                char *marked = pdc_strdup_withbom(pdc, ann->custom[i]);
+                pdc_free(pdc, ann->custom[i]);
+                ann->custom[i] = marked;
+            }
+        }
         pdf_parse_and_write_annot_customlist(p, ann, pdc_false);
     }
 

@@ -50,22 +50,7 @@ pdc_bool read_bytes(pdc_file *fp, pdc_byte *buf, size_t n)
 /* a failure recorded for the loader: -1 */
 int bmp_fail(PDF *p, pdf_image *image, int errnum, const char *parm = NULL)
 {
-    const char *fname = pdf_get_image_filename(p, image);
-    switch (errnum) {
-    case 1054:
-        pdc_set_errmsg(p->pdc, errnum, fname, "BMP", NULL, NULL);
-        break;
-    case 2400:
-        pdc_set_errmsg(p->pdc, errnum, "BMP", fname, NULL, NULL);
-        break;
-    case 2404:
-        pdc_set_errmsg(p->pdc, errnum, parm, fname, NULL, NULL);
-        break;
-    default:
-        pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
-        break;
-    }
-    return -1;
+    return pdf_image_fail(p, image, "BMP", errnum, parm);
 }
 
 /* the lowest set bit of a colour mask (32 for none) and the largest value

@@ -613,31 +613,6 @@ void pdf__begin_document_callback(PDF *p, pdf_writeproc_fp writeproc,
 #define PDF_NAMES_CHUNKSIZE 256
 #define PDF_NAMES_PER_LEAF 32
 
-namespace {
-
-/* library memory freed when an exception leaves the scope */
-class names_mem {
-public:
-    names_mem(PDF *p, void *mem) : p_(p), mem_(mem) {}
-    ~names_mem() { pdc_free(p_->pdc, mem_); }
-    names_mem(const names_mem &) = delete;
-    names_mem &operator=(const names_mem &) = delete;
-    void *get() const { return mem_; }
-    void reset(void *mem) { mem_ = mem; }
-    void *release()
-    {
-        void *m = mem_;
-        mem_ = NULL;
-        return m;
-    }
-
-private:
-    PDF *p_;
-    void *mem_;
-};
-
-} // namespace
-
 static pdc_uint32 name_hash(const char *name, size_t len,
                             pdf_nametree_type type)
 {
@@ -698,7 +673,7 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
                      pdc_id obj_id)
 {
     static const char fn[] = "pdf_insert_name";
-    names_mem owned(p, (void *) name);
+    pdf_owned_mem owned(p, (void *) name);
     char *text = (char *) name;
 
     if (text == NULL)
@@ -807,9 +782,10 @@ pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
     if (count > PDF_NAMES_PER_LEAF && count % PDF_NAMES_PER_LEAF != 0)
         nleaves++;
 
-    names_mem idx_mem(p, pdc_malloc(p->pdc, (size_t) count * sizeof(int), fn));
-    names_mem ids_mem(p, pdc_malloc(p->pdc,
-                                    (size_t) nleaves * sizeof(pdc_id), fn));
+    pdf_owned_mem idx_mem(p, pdc_malloc(p->pdc, (size_t) count * sizeof(int),
+                                        fn));
+    pdf_owned_mem ids_mem(p, pdc_malloc(p->pdc,
+                                        (size_t) nleaves * sizeof(pdc_id), fn));
     int *idx = (int *) idx_mem.get();
     pdc_id *ids = (pdc_id *) ids_mem.get();
 

@@ -40,14 +40,14 @@ const pdc_keyconn pdf_blendmode_pdfkeylist[] = {
     {NULL, 0}
 };
 
-static const pdc_keyconn pdf_linecap_keylist[] = {
+const pdc_keyconn pdf_linecap_keylist[] = {
     {"butt", 0},
     {"round", 1},
     {"projecting", 2},
     {NULL, 0}
 };
 
-static const pdc_keyconn pdf_linejoin_keylist[] = {
+const pdc_keyconn pdf_linejoin_keylist[] = {
     {"miter", 0},
     {"round", 1},
     {"bevel", 2},

@@ -43,6 +43,9 @@ typedef enum {
 
 extern const pdc_keyconn pdf_renderingintent_pdfkeylist[];
 extern const pdc_keyconn pdf_blendmode_pdfkeylist[];
+/* the keywords of line caps and line joins (0 to 2) */
+extern const pdc_keyconn pdf_linecap_keylist[];
+extern const pdc_keyconn pdf_linejoin_keylist[];
 extern const pdc_defopt pdf_create_gstate_options[];
 
 /* first capacity of the list */

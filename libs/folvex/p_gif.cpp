@@ -34,19 +34,7 @@ struct gif_palette {
 /* a failure recorded for the loader: -1 */
 int gif_fail(PDF *p, pdf_image *image, int errnum)
 {
-    const char *fname = pdf_get_image_filename(p, image);
-    switch (errnum) {
-    case 1054:
-        pdc_set_errmsg(p->pdc, errnum, fname, "GIF", NULL, NULL);
-        break;
-    case 2400:
-        pdc_set_errmsg(p->pdc, errnum, "GIF", fname, NULL, NULL);
-        break;
-    default:
-        pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
-        break;
-    }
-    return -1;
+    return pdf_image_fail(p, image, "GIF", errnum);
 }
 
 /* raised while the frame is decoded */

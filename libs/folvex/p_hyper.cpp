@@ -26,27 +26,8 @@
 
 namespace {
 
-/* Owns a block of the library's memory until released: frees it when an
- * exception leaves the scope. */
-class owned_mem {
-public:
-    owned_mem(PDF *p, void *mem) : p_(p), mem_(mem) {}
-    ~owned_mem() { pdc_free(p_->pdc, mem_); }
-    owned_mem(const owned_mem &) = delete;
-    owned_mem &operator=(const owned_mem &) = delete;
-    void *release()
-    {
-        void *m = mem_;
-        mem_ = NULL;
-        return m;
-    }
-
-private:
-    PDF *p_;
-    void *mem_;
-};
-
-/* the same for a destination */
+/* Owns a destination until released: frees it when an exception leaves
+ * the scope. */
 class owned_dest {
 public:
     owned_dest(PDF *p, pdf_dest *dest) : p_(p), dest_(dest) {}
@@ -381,6 +362,18 @@ void pdf_resolve_destination(PDF *p, pdf_dest *dest)
         dest->page = pdf_get_page_id(p, dest->pgnum);
 }
 
+/* a value of a destination array, "null" for one not given (-1), then
+ * the text after it */
+static void put_dest_value(pdc_output *out, pdc_scalar value,
+                           const char *after)
+{
+    if (value != -1)
+        pdc_printf(out, "%f", value);
+    else
+        pdc_puts(out, "null");
+    pdc_puts(out, after);
+}
+
 void pdf_write_destination(PDF *p, pdf_dest *dest)
 {
     pdc_output *out = p->out;
@@ -404,18 +397,9 @@ void pdf_write_destination(PDF *p, pdf_dest *dest)
     switch (dest->type) {
     case dest_fixed:
         pdc_puts(out, "/XYZ ");
-        if (dest->left != -1)
-            pdc_printf(out, "%f ", dest->left);
-        else
-            pdc_puts(out, "null ");
-        if (dest->top != -1)
-            pdc_printf(out, "%f ", dest->top);
-        else
-            pdc_puts(out, "null ");
-        if (dest->zoom != -1)
-            pdc_printf(out, "%f", dest->zoom);
-        else
-            pdc_puts(out, "null");
+        put_dest_value(out, dest->left, " ");
+        put_dest_value(out, dest->top, " ");
+        put_dest_value(out, dest->zoom, "");
         break;
     case dest_fitwindow:
         pdc_puts(out, "/Fit");
@@ -498,7 +482,7 @@ void pdf__add_nameddest(PDF *p, const char *name, int len,
                                             (pdc_text_format) format, htenc,
                                             htcp, &outlen, pdc_false,
                                             pdc_true);
-    owned_mem text(p, converted);
+    pdf_owned_mem text(p, converted);
     if (converted == NULL || outlen <= 0) {
         pdc_error(pdc, 1100, "name", 0, 0, 0);
         return;

@@ -766,6 +766,27 @@ const char *pdf_get_image_filename(PDF *p, pdf_image *image)
                          image->filename != NULL ? image->filename : "");
 }
 
+int pdf_image_fail(PDF *p, pdf_image *image, const char *kind, int errnum,
+                   const char *parm)
+{
+    const char *fname = pdf_get_image_filename(p, image);
+    switch (errnum) {
+    case 1054:
+        pdc_set_errmsg(p->pdc, errnum, fname, kind, NULL, NULL);
+        break;
+    case 2400:
+        pdc_set_errmsg(p->pdc, errnum, kind, fname, NULL, NULL);
+        break;
+    default:
+        if (parm == NULL)
+            pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
+        else
+            pdc_set_errmsg(p->pdc, errnum, parm, fname, NULL, NULL);
+        break;
+    }
+    return -1;
+}
+
 void pdf__close_image(PDF *p, int im)
 {
     pdf_check_handle(p, im, pdc_imagehandle);

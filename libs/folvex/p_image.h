@@ -309,6 +309,11 @@ void pdf_get_image_resolution(PDF *p, int im, pdc_scalar *dpi_x,
 int pdf_get_image_orientation(PDF *p, int im);
 int pdf_get_image_colorspace(PDF *p, int im);
 const char *pdf_get_image_filename(PDF *p, pdf_image *image);
+/* records the failure errnum of a reader for an image file of the kind
+ * named ("GIF"), and returns -1: messages 1054 and 2400 get the file name
+ * and the kind, any other parm (if given) and the file name */
+int pdf_image_fail(PDF *p, pdf_image *image, const char *kind, int errnum,
+                   const char *parm = NULL);
 /* writes the name of a colour-space slot's type to the image log */
 void pdf_log_colorspace(PDF *p, int slot);
 

@@ -53,12 +53,7 @@ const size_t JPEG_APP_READLEN = 255;
 /* a failure recorded for the loader: -1 */
 int jpeg_fail(PDF *p, pdf_image *image, int errnum, const char *parm1)
 {
-    const char *fname = pdf_get_image_filename(p, image);
-    if (parm1 == NULL)
-        pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
-    else
-        pdc_set_errmsg(p->pdc, errnum, parm1, fname, NULL, NULL);
-    return -1;
+    return pdf_image_fail(p, image, "JPEG", errnum, parm1);
 }
 
 int jpeg_corrupt(PDF *p, pdf_image *image)

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "p_color.h"
+#include "p_extgstate.h"
 #include "p_gstate.h"
 #include "p_intern.h"
 #include "p_util.h"
@@ -102,20 +103,6 @@ static const pdc_keyconn pdf_mbox_info_keylist[] = {
     {"y3", mbox_info_y3},
     {"x4", mbox_info_x4},
     {"y4", mbox_info_y4},
-    {NULL, 0}
-};
-
-static const pdc_keyconn pdf_linecap_keylist[] = {
-    {"butt", 0},
-    {"round", 1},
-    {"projecting", 2},
-    {NULL, 0}
-};
-
-static const pdc_keyconn pdf_linejoin_keylist[] = {
-    {"miter", 0},
-    {"round", 1},
-    {"bevel", 2},
     {NULL, 0}
 };
 

@@ -909,13 +909,20 @@ void pdf_begin_contents_section(PDF *p)
     dp->in_csect = pdc_true;
     pg->contents_ids[pg->next_content] = pdc_begin_obj(out, 0);
     pdc_puts(out, "<<");
+    pdf_begin_content_stream_data(p);
+    pg->next_content++;
+}
+
+void pdf_begin_content_stream_data(PDF *p)
+{
+    pdc_output *out = p->out;
+
     p->length_id = pdc_alloc_id(out);
     pdc_printf(out, "%s %ld 0 R\n", "/Length", p->length_id);
     if (pdc_get_compresslevel(out) != 0)
         pdc_puts(out, "/Filter/FlateDecode\n");
     pdc_puts(out, ">>\n");
     pdc_begin_pdfstream(out);
-    pg->next_content++;
 }
 
 void pdf_end_contents_section(PDF *p)

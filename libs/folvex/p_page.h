@@ -226,6 +226,9 @@ void pdf_delete_page(PDF *p, pdf_page *pg);
 
 /* ---- content sections ------------------------------------------------------------ */
 void pdf_begin_contents_section(PDF *p);
+/* ends the dictionary of a content stream with its /Length reference (in
+ * p->length_id) and filter, and begins the stream */
+void pdf_begin_content_stream_data(PDF *p);
 void pdf_end_contents_section(PDF *p);
 
 /* ---- page dictionaries, page tree and page labels (p_pagetree.cpp) ---------- */

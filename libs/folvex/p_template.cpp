@@ -129,12 +129,7 @@ int begin_template(PDF *p, pdc_scalar width, pdc_scalar height,
     pdc_printf(out, "/BBox[0 0 %f %f]\n", width, height);
     if (image->tgroup.colorspace != color_none)
         pdf_write_transgroup(p, &image->tgroup);
-    p->length_id = pdc_alloc_id(out);
-    pdc_printf(out, "%s %ld 0 R\n", "/Length", p->length_id);
-    if (pdc_get_compresslevel(out) != 0)
-        pdc_puts(out, "/Filter/FlateDecode\n");
-    pdc_puts(out, ">>\n");
-    pdc_begin_pdfstream(out);
+    pdf_begin_content_stream_data(p);
 
     pdf_set_topdownsystem(p, height);
 

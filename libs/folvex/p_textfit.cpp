@@ -378,6 +378,8 @@ pdc_bool pdf_fit_textline_internal(PDF *p, pdf_fitres *fitres,
     }
     (void) pdf_calculate_text_options(p, to, pdc_false, 1.0, PDC_FLOAT_PREC,
                                       fontsizeref);
+    /* a percentage of nothing leaves no size to fit with */
+    pdc_check_number_zero(pdc, "fontsize", to->fontsize);
 
     /* 3. */
     if (!blind)

@@ -777,3 +777,31 @@ void pdf_set_clientdata(PDF *p, pdc_clientdata *cdata)
     cdata->opaque = p;
     cdata->check_handle = pdf_check_opt_handle;
 }
+
+/* ---- ownership ----------------------------------------------------------- */
+
+/* defined here, not inline in the header, so that the library holds one
+ * ordinary definition of each */
+pdf_owned_mem::pdf_owned_mem(PDF *p, void *mem) : p_(p), mem_(mem) {}
+
+pdf_owned_mem::~pdf_owned_mem()
+{
+    pdc_free(p_->pdc, mem_);
+}
+
+void *pdf_owned_mem::get() const
+{
+    return mem_;
+}
+
+void pdf_owned_mem::reset(void *mem)
+{
+    mem_ = mem;
+}
+
+void *pdf_owned_mem::release()
+{
+    void *m = mem_;
+    mem_ = NULL;
+    return m;
+}

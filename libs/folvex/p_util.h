@@ -91,4 +91,24 @@ int pdf_check_opt_handle(void *opaque, int handle, pdc_opttype type);
 void pdf_check_handle(PDF *p, int handle, pdc_opttype type);
 void pdf_set_clientdata(PDF *p, pdc_clientdata *cdata);
 
+/* ---- ownership ----------------------------------------------------------- */
+
+/* Owns a block of the library's memory until released: frees it (NULL is
+ * fine) when the scope ends, an exception's unwinding included. */
+class pdf_owned_mem {
+public:
+    pdf_owned_mem(PDF *p, void *mem);
+    ~pdf_owned_mem();
+    pdf_owned_mem(const pdf_owned_mem &) = delete;
+    pdf_owned_mem &operator=(const pdf_owned_mem &) = delete;
+    void *get() const;
+    /* takes mem over in place of the block held, which is not freed */
+    void reset(void *mem);
+    void *release();
+
+private:
+    PDF *p_;
+    void *mem_;
+};
+
 #endif /* P_UTIL_H */

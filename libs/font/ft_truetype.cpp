@@ -825,7 +825,9 @@ static char *tt_get_namestring(tt_file *ttf, const tt_nameref *rec,
     if (rec->platform == 3) {
         int n = len / 2;
 
-        name = (char *) pdc_malloc(pdc, (size_t) n + 1, fn);
+        /* names end in PDC_TEXT_PAD zero bytes: one that begins with a
+         * UTF-16 mark must not be measured beyond its end */
+        name = (char *) pdc_calloc(pdc, (size_t) n + PDC_TEXT_PAD, fn);
         for (int i = 0; i < n; i++) {
             if (buf[2 * i] != 0) {
                 pdc_free(pdc, name);
@@ -836,9 +838,8 @@ static char *tt_get_namestring(tt_file *ttf, const tt_nameref *rec,
         }
         name[n] = 0;
     } else {
-        name = (char *) pdc_malloc(pdc, (size_t) len + 1, fn);
-        memcpy(name, buf, (size_t) len);
-        name[len] = 0;
+        name = pdc_strdup_padded(pdc, (const char *) buf, (size_t) len,
+                                 pdc_false, fn);
     }
     pdc_free_tmp(pdc, buf);
 

@@ -11,6 +11,7 @@
 
 #include "p_actions.h"
 #include "p_annots.h"
+#include "p_hyper.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ TEST(Actions, EventEntriesOfAnnotationsPagesAndTheDocument)
             pdf__create_action(p, "Named", "menuname B");
             pdf__create_annotation(p, 0, 0, 10, 10, "Link",
                                    "action {activate 0 enter 1 visible 1}");
+            pdf__create_bookmark(p, "mark", 0, "action {activate 1}");
         },
         &err, "action {open 0 close 1}", "action {open 1}");
     ASSERT_EQ(err, 0);
@@ -312,6 +314,10 @@ TEST(Actions, EventEntriesOfAnnotationsPagesAndTheDocument)
         << pdf;
     EXPECT_NE(pdf.find("/OpenAction " + b + " 0 R\n"), std::string::npos)
         << pdf;
+    /* the bookmark refers to the action object already written */
+    EXPECT_NE(pdf.find("/A " + b + " 0 R\n/Title(mark)"), std::string::npos)
+        << pdf;
+    EXPECT_EQ(action_objects(pdf).size(), 2u);
 }
 
 TEST(Actions, EventListErrors)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../font/font_fixture.h"
+#include "temp_files.h"
 #include "pc_logging.h"
 
 namespace {
@@ -218,8 +219,7 @@ TEST(AfmLoad, MissingMetricsGetDefaultsAndStemVFollowsTheWeight)
 
 TEST(AfmLoad, EncodingWithFewGlyphsWarns2507AndLoads)
 {
-    std::string log = testing::TempDir() + "folvex_afm_" +
-                      std::to_string((long) getpid()) + ".log";
+    std::string log = temp_name("afm", "warnings") + ".log";
     std::remove(log.c_str());
     {
         FontDoc d;

@@ -116,6 +116,10 @@ TEST(Annots, DictionaryOfEveryType)
                  "value {x)y}}}",
          "",
          "/F 4\n/Foo/A#20B\n/Bar true\n/Baz(x\\)y)\n>>\n"},
+        /* a custom list taken from a UTF-8 list is UTF-8 too */
+        {"Text", "\xEF\xBB\xBF" "contents {c} custom {{key K type string "
+                 "value {\xC3\xA4\xE2\x82\xAC}}}",
+         "", "/F 4\n/K(\xE4\xA0)\n>>\n"},
     };
 
     for (const AnnotCase &c : cases) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 #include "folvex.h"
 #include "p_intern.h"
@@ -36,12 +37,6 @@ std::string errtext(PDF *p)
 {
     return "[" + std::to_string(PDF_get_errnum(p)) + "] " +
            PDF_get_apiname(p) + ": " + PDF_get_errmsg(p);
-}
-
-std::string tmpfile_name(const char *tag)
-{
-    return testing::TempDir() + "folvex_api_" + tag + "_" +
-           std::to_string(getpid());
 }
 
 
@@ -420,8 +415,8 @@ TEST_F(Api, UnicodeConversionsReturnTheWorkersResult)
 
 TEST_F(Api, TraceLinesOfTheWrappers)
 {
-    const std::string log = tmpfile_name("trace") + ".log";
-    const std::string pdf = tmpfile_name("trace") + ".pdf";
+    const std::string log = temp_name("api", "trace") + ".log";
+    const std::string pdf = temp_name("api", "trace") + ".pdf";
     FILE *fp = std::fopen(pdf.c_str(), "wb");
     ASSERT_NE(fp, nullptr);
     int size = 0;
@@ -632,7 +627,7 @@ TEST(ApiDeathTest, AReturningClientHandlerStillEndsTheProcess)
 
 TEST_F(Api, DocumentWithoutPagesIsCaughtWith2106)
 {
-    const std::string out = tmpfile_name("nopages") + ".pdf";
+    const std::string out = temp_name("api", "nopages") + ".pdf";
 
     EXPECT_TRUE(raised(p, [&] {
         ASSERT_EQ(PDF_begin_document(p, out.c_str(), 0, ""), 1);
@@ -660,7 +655,7 @@ TEST_F(Api, SecondBeginDocumentIsRefusedInDocumentScope)
 
 TEST_F(Api, BeginDocumentWritesToAnOpenStream)
 {
-    const std::string out = tmpfile_name("stream") + ".pdf";
+    const std::string out = temp_name("api", "stream") + ".pdf";
     FILE *fp = std::fopen(out.c_str(), "wb");
     ASSERT_NE(fp, nullptr);
 
@@ -676,7 +671,7 @@ TEST_F(Api, BeginDocumentWritesToAnOpenStream)
 
 TEST(ApiDeathTest, DocumentWithoutPagesEndsTheProcessWithoutTryLevel)
 {
-    const std::string out = tmpfile_name("nopages_death") + ".pdf";
+    const std::string out = temp_name("api", "nopages_death") + ".pdf";
     EXPECT_EXIT(
         {
             g_noframe = PDF_new();
@@ -701,7 +696,7 @@ std::string c_client()
 
 int run(const std::string &cmd, std::string *out, std::string *err)
 {
-    const std::string o = tmpfile_name("client_out"), e = tmpfile_name("client_err");
+    const std::string o = temp_name("api", "client_out"), e = temp_name("api", "client_err");
     int rc = std::system((cmd + " >" + o + " 2>" + e).c_str());
     *out = slurp(o);
     *err = slurp(e);
@@ -716,7 +711,7 @@ TEST(ApiClientC, TryLevelCatchesTheErrorAndTheContextStaysUsable)
 {
     const std::string exe = c_client();
     ASSERT_EQ(access(exe.c_str(), X_OK), 0) << exe;
-    const std::string pdf = tmpfile_name("client") + ".pdf";
+    const std::string pdf = temp_name("api", "client") + ".pdf";
     std::string out, err;
 
     EXPECT_EQ(run(exe + " frame " + pdf, &out, &err), 0) << err;

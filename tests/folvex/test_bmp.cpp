@@ -200,20 +200,6 @@ void colour_of(const Bmp &b, unsigned long v, int rgb[3])
     }
 }
 
-bool contains(const std::string &hay, const std::string &needle)
-{
-    return hay.find(needle) != std::string::npos;
-}
-
-std::vector<std::string> image_dicts(const std::string &pdf)
-{
-    std::vector<std::string> out;
-    for (size_t at = pdf.find("<</Subtype/Image"); at != std::string::npos;
-         at = pdf.find("<</Subtype/Image", at + 1))
-        out.push_back(pdf.substr(at, pdf.find("stream\n", at) - at));
-    return out;
-}
-
 /* each pixel is drawn as a square of this many points */
 const int kScale = 4;
 

@@ -16,12 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "folvex.h"
+#include "doc_file_fixture.h"
 #include "pdf_fixture.h"
-#include "pdf_tools.h"
 
 namespace {
 
-std::string g_file;
 
 /* the objects of a file written without object streams: number -> body */
 std::map<long, std::string> objects(const std::string &pdf)
@@ -113,25 +112,9 @@ std::string qpdf_flat_outline(const std::string &file)
     return text;
 }
 
-class Bookmarks : public ::testing::Test {
+class Bookmarks : public DocFileTest {
 protected:
-    PDF *p = nullptr;
-    std::string file;
-
-    void SetUp() override
-    {
-        p = PDF_new();
-        ASSERT_NE(p, nullptr);
-        file = std::string("/tmp/folvex_test_bookmark_") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(getpid()) + ".pdf";
-        g_file = file;
-    }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-    }
+    Bookmarks() : DocFileTest("bookmark") {}
 
     void renew()
     {
@@ -141,8 +124,7 @@ protected:
 
     void expect_valid()
     {
-        std::string out;
-        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+        std::string out = qpdf_check();
         EXPECT_NE(out.find("No syntax or stream encoding errors"),
                   std::string::npos)
             << out;
@@ -151,7 +133,7 @@ protected:
 
 void begin(PDF *p)
 {
-    PDF_begin_document(p, g_file.c_str(), 0, "");
+    PDF_begin_document(p, g_doc_file.c_str(), 0, "");
 }
 
 void page(PDF *p)
@@ -393,7 +375,7 @@ TEST_F(Bookmarks, DestinationsOfBookmarks)
 TEST_F(Bookmarks, FileDestinationLaunchesTheFile)
 {
     ASSERT_EQ(client_call(p, [](PDF *p) {
-                  PDF_begin_document(p, g_file.c_str(), 0, "compatibility=1.7");
+                  PDF_begin_document(p, g_doc_file.c_str(), 0, "compatibility=1.7");
                   page(p);
                   PDF_create_bookmark(p, "manual", 0,
                                       "destination={type file "

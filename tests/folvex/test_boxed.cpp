@@ -16,108 +16,38 @@
 #include <unistd.h>
 
 #include "folvex.h"
-#include "pdf_tools.h"
+#include "text_fixture.h"
 
 namespace {
 
 std::string tmp(const char *tag)
 {
-    return testing::TempDir() + "folvex_boxed_" + tag + "_" +
-           std::to_string(getpid()) + ".pdf";
-}
-
-/* qpdf's verdict on a document held in memory */
-void expect_qpdf_accepts(const std::string &pdf)
-{
-    const std::string out = tmp("check");
-    std::string log;
-    FILE *f = std::fopen(out.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(pdf.data(), 1, pdf.size(), f);
-    std::fclose(f);
-    EXPECT_EQ(run("qpdf --check " + out, &log), 0) << log;
-    std::remove(out.c_str());
+    return temp_name("boxed", tag) + ".pdf";
 }
 
 /* an uncompressed in-memory document with one page open, Helvetica 10
  * set and a leading of 12 */
-struct Doc {
-    PDF *p = PDF_new();
-    int font = -1;
-
+struct Doc : TextDoc {
     explicit Doc(bool setfont = true)
     {
-        if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-            PDF_set_parameter(p, "errorpolicy", "exception");
-            EXPECT_EQ(PDF_begin_document(p, "", 0, ""), 1);
-            PDF_set_value(p, "compress", 0);
+        guarded([&] {
+            begin_doc();
             font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
             PDF_begin_page_ext(p, 300, 200, "");
             if (setfont) {
                 PDF_setfont(p, font, 10);
                 PDF_set_value(p, "leading", 12);
             }
-            pdf_exit_try(p);
-        } else {
-            (void) pdf_catch(p);
-            ADD_FAILURE() << PDF_get_errmsg(p);
-        }
+        });
     }
-    ~Doc() { PDF_delete(p); }
 
-    std::string finish()
-    {
-        long size = 0;
-        const char *volatile buf = NULL;
-        if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
-            buf = PDF_get_buffer(p, &size);
-            pdf_exit_try(p);
-        } else {
-            (void) pdf_catch(p);
-            ADD_FAILURE() << PDF_get_errmsg(p);
-        }
-        std::string pdf = buf != NULL ? std::string(buf, (size_t) size) : "";
-        /* every document a test finishes passes the checker */
-        expect_qpdf_accepts(pdf);
-        return pdf;
-    }
+    /* every document a test finishes passes the checker */
+    std::string finish() { return end_doc_checked(tmp("check")); }
 };
-
-std::string page_content(const std::string &pdf)
-{
-    size_t bt = pdf.find("stream\n", pdf.find("/Length"));
-    size_t end = pdf.find("\nendstream", bt);
-    if (bt == std::string::npos || end == std::string::npos)
-        return "";
-    bt += 7;
-    return pdf.substr(bt, end - bt);
-}
 
 std::string checked_file(const std::string &pdf, const char *tag)
 {
-    std::string out = tmp(tag), log;
-    FILE *f = std::fopen(out.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != NULL) {
-        std::fwrite(pdf.data(), 1, pdf.size(), f);
-        std::fclose(f);
-    }
-    EXPECT_EQ(run("qpdf --check " + out, &log), 0) << log;
-    return out;
-}
-
-PDF *cur;
-
-int caught(void (*body)())
-{
-    if (setjmp(pdf_jbuf(cur)->jbuf) == 0) {
-        body();
-        pdf_exit_try(cur);
-        return 0;
-    }
-    return pdf_catch(cur) ? PDF_get_errnum(cur) : -1;
+    return write_checked(tmp(tag), pdf);
 }
 
 const char *const two_lines = "aa bb cc dd";

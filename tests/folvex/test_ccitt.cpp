@@ -82,11 +82,6 @@ std::string reversed_bits(std::string s)
     return s;
 }
 
-bool contains(const std::string &hay, const std::string &needle)
-{
-    return hay.find(needle) != std::string::npos;
-}
-
 /* dictionaries and stream data of the image XObjects, in file order */
 struct XImage {
     std::string dict, data;

@@ -16,6 +16,7 @@
 
 #include "pdf_fixture.h"
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 #include "drawing_fixture.h"
 #include "folvex.h"
@@ -319,9 +320,7 @@ protected:
 
     void start_trace(int level)
     {
-        log = testing::TempDir() + "folvex_colorapi_" +
-              std::to_string(getpid()) + "_" + std::to_string(level) +
-              ".log";
+        log = temp_name("colorapi", std::to_string(level).c_str()) + ".log";
         char ptr[64];
         std::snprintf(ptr, sizeof ptr, "%p", (void *) p);
         P = ptr;

@@ -15,8 +15,8 @@
 #include "p_page.h"
 #include "p_params.h"
 #include "pc_core.h"
+#include "doc_file_fixture.h"
 #include "pdf_fixture.h"
-#include "pdf_tools.h"
 
 namespace {
 
@@ -138,8 +138,7 @@ TEST_F(Dest, BadDestinationListsAreRefused)
 
 TEST_F(Dest, UnusedOptionsOnlyWarn)
 {
-    std::string log = "/tmp/folvex_test_dest_" + std::to_string(getpid()) +
-                      ".log";
+    std::string log = temp_name("dest", "warnings") + ".log";
     ASSERT_EQ(raised(p, [&] {
                   pdf__set_parameter(p, "logging",
                                      ("filename={" + log +
@@ -201,33 +200,11 @@ TEST_F(Dest, PagesOfGroupsAndPagesToComeAreReserved)
 
 /* ---- whole documents -------------------------------------------------------- */
 
-std::string g_file;
-
-class DestDoc : public ::testing::Test {
+class DestDoc : public DocFileTest {
 protected:
-    PDF *p = nullptr;
-    std::string file;
+    DestDoc() : DocFileTest("dest") {}
 
-    void SetUp() override
-    {
-        p = PDF_new();
-        ASSERT_NE(p, nullptr);
-        file = std::string("/tmp/folvex_test_dest_") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(getpid()) + ".pdf";
-        g_file = file;
-    }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-    }
-
-    void expect_valid()
-    {
-        std::string out;
-        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
-    }
+    void expect_valid() { qpdf_check(); }
 
     /* the catalog's /OpenAction value as written */
     std::string openaction()
@@ -292,7 +269,7 @@ TEST_F(DestDoc, OpenDestinationComesFromOptionsAndParameter)
         s_param = c.param;
         s_end = c.end;
         ASSERT_EQ(client_call(p, [](PDF *p) {
-                      PDF_begin_document(p, g_file.c_str(), 0, s_begin);
+                      PDF_begin_document(p, g_doc_file.c_str(), 0, s_begin);
                       if (s_param != NULL)
                           PDF_set_parameter(p, "openaction", s_param);
                       three_pages(p);
@@ -332,7 +309,7 @@ TEST_F(DestDoc, BadOpenDestinationIsRefused)
         s_begin = c.begin;
         s_param = c.param;
         EXPECT_EQ(client_call(p, [](PDF *p) {
-                      PDF_begin_document(p, g_file.c_str(), 0, s_begin);
+                      PDF_begin_document(p, g_doc_file.c_str(), 0, s_begin);
                       if (s_param != NULL)
                           PDF_set_parameter(p, "openaction", s_param);
                       three_pages(p);
@@ -361,7 +338,7 @@ TEST_F(DestDoc, DestinationToAPageThatNeverCameIsRefused)
         s_param = cases[k][1];
         s_k = k;
         EXPECT_EQ(client_call(p, [](PDF *p) {
-                      PDF_begin_document(p, g_file.c_str(), 0, s_begin);
+                      PDF_begin_document(p, g_doc_file.c_str(), 0, s_begin);
                       if (s_param != NULL)
                           PDF_set_parameter(p, "openaction", s_param);
                       three_pages(p);
@@ -383,7 +360,7 @@ TEST_F(DestDoc, DestinationToAPageThatNeverCameIsRefused)
 TEST_F(DestDoc, PageOfAGroupToComeIsReserved)
 {
     ASSERT_EQ(client_call(p, [](PDF *p) {
-                  PDF_begin_document(p, g_file.c_str(), 0, "groups={A B}");
+                  PDF_begin_document(p, g_doc_file.c_str(), 0, "groups={A B}");
                   PDF_begin_page_ext(p, 100, 100, "group=A");
                   PDF_add_nameddest(p, "b4", 0, "page 4 group B");
                   PDF_end_page_ext(p, "");
@@ -406,7 +383,7 @@ TEST_F(DestDoc, PageOfAGroupToComeIsReserved)
 TEST_F(DestDoc, NamedDestinationsAreWrittenAndFoundByName)
 {
     ASSERT_EQ(client_call(p, [](PDF *p) {
-                  PDF_begin_document(p, g_file.c_str(), 0, "");
+                  PDF_begin_document(p, g_doc_file.c_str(), 0, "");
                   PDF_begin_page_ext(p, 100, 100, "");
                   PDF_add_nameddest(p, "first", 0, "");
                   PDF_rect(p, 10, 10, 20, 20);

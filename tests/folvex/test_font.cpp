@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../font/font_fixture.h"
+#include "temp_files.h"
 #include "p_params.h"
 #include "pc_encoding.h"
 #include "pc_logging.h"
@@ -600,8 +601,7 @@ TEST(FontOutput, ClientEncodingIsSharedAndFrozenByUse)
 
 TEST(FontLogging, LoadAndDocumentEndAreLoggedInClassFont)
 {
-    std::string log = testing::TempDir() + "folvex_fontlog_" +
-                      std::to_string((long) getpid()) + ".log";
+    std::string log = temp_name("font", "log") + ".log";
     std::remove(log.c_str());
     {
         FontDoc d;
@@ -672,8 +672,7 @@ TEST(FontOutput, EmbeddedFontFileFromMemoryOrFile)
     std::string data;
     for (int i = 0; i < 3000; i++)
         data += "outline data " + std::to_string(i % 10) + "\n";
-    std::string path = testing::TempDir() + "folvex_fontfile_" +
-                       std::to_string((long) getpid()) + ".ttf";
+    std::string path = temp_name("font", "file") + ".ttf";
     FILE *fp = std::fopen(path.c_str(), "wb");
     ASSERT_NE(fp, nullptr);
     std::fwrite(data.data(), 1, data.size(), fp);
@@ -719,8 +718,7 @@ TEST(FontLoad, StyleVariantIsKeptWhenEmbeddingDefersTheBuiltInMetrics)
 {
     /* the first built-in source declines an embedding request; the second
      * must still load the bold variant, not the plain font */
-    std::string log = testing::TempDir() + "folvex_fontstyle_" +
-                      std::to_string((long) getpid()) + ".log";
+    std::string log = temp_name("font", "style") + ".log";
     std::remove(log.c_str());
     {
         FontDoc d;

@@ -232,21 +232,6 @@ Rgb expected(const Frame &f, int seed = 0)
     return r;
 }
 
-bool contains(const std::string &hay, const std::string &needle)
-{
-    return hay.find(needle) != std::string::npos;
-}
-
-/* the dictionaries of the image XObjects, in file order */
-std::vector<std::string> image_dicts(const std::string &pdf)
-{
-    std::vector<std::string> out;
-    for (size_t at = pdf.find("<</Subtype/Image"); at != std::string::npos;
-         at = pdf.find("<</Subtype/Image", at + 1))
-        out.push_back(pdf.substr(at, pdf.find("stream\n", at) - at));
-    return out;
-}
-
 /* the colour space of an image dictionary, the object it refers to
  * resolved */
 std::string colorspace(const std::string &pdf, const std::string &dict)
@@ -295,10 +280,7 @@ protected:
      * fault; the file's bytes */
     std::string finish()
     {
-        PDF_begin_page_ext(p, 200, 200, "");
-        for (int im : placed)
-            PDF_fit_image(p, im, 0, 0, "");
-        PDF_end_page_ext(p, "");
+        place_on_one_page(p, placed);
         return ImageFileTest::finish();
     }
 

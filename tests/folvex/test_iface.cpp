@@ -519,8 +519,9 @@ void enter_scope(PDF *p, int scope)
         PDF_begin_font(p, "T3", 0, 0.001, 0, 0, 0.001, 0, 0, "");
         break;
     case pdf_state_glyph:
-        PDF_begin_font(p, "T3", 0, 0.001, 0, 0, 0.001, 0, 0, "");
-        PDF_begin_glyph(p, "a", 500, 0, 0, 1000, 1000);
+        /* a colorized font: colour is allowed in its glyphs */
+        PDF_begin_font(p, "T3", 0, 0.001, 0, 0, 0.001, 0, 0, "colorized");
+        PDF_begin_glyph(p, "a", 500, 0, 0, 0, 0);
         break;
     default:
         break;
@@ -661,6 +662,43 @@ TEST(IfaceScopes, EveryFunctionRefusesACallOutsideItsScopes)
     }
     std::remove(log.c_str());
     EXPECT_GT(checked, 150);
+}
+
+/* ---- every function in every scope ------------------------------------------- */
+
+TEST(IfaceScopes, MatrixOfEveryFunctionAndEveryScope)
+{
+    static const int scopes[] = {
+        pdf_state_object, pdf_state_document, pdf_state_page,
+        pdf_state_path, pdf_state_pattern, pdf_state_template,
+        pdf_state_font, pdf_state_glyph,
+    };
+    for (const api_row &r : api_rows) {
+        for (int scope : scopes) {
+            PDF *p = PDF_new();
+            ASSERT_NE(p, nullptr);
+            outcome o = call_in_scope(p, scope, r.call);
+            if (r.mask & scope) {
+                EXPECT_NE(o.err, 2100) << r.name << " in "
+                                       << scope_name(scope) << ": " << o.msg;
+                EXPECT_NE(o.err, 1926) << r.name << ": " << o.msg;
+                /* an error came from the call, not from reaching the
+                 * scope */
+                if (o.err != 0) {
+                    EXPECT_EQ(o.apiname, r.name)
+                        << scope_name(scope) << ": " << o.msg;
+                }
+            } else {
+                EXPECT_EQ(o.err, 2100) << r.name << " in "
+                                       << scope_name(scope) << ": " << o.msg;
+                EXPECT_EQ(o.msg,
+                          std::string("Function must not be called in '") +
+                              scope_name(scope) + "' scope")
+                    << r.name;
+            }
+            PDF_delete(p);
+        }
+    }
 }
 
 /* ---- admitted: the worker or the refusal ------------------------------------- */
@@ -972,4 +1010,151 @@ TEST(IfaceScopes, SetcolorAndShfillComputeTheirMaskFromTheScope)
         PDF_delete(p);
         i++;
     }
+}
+
+/* ---- virtual files and the image loader ------------------------------------------ */
+
+namespace {
+
+const char gray_samples[4] = {0, 0x40, (char) 0x80, (char) 0xFF};
+
+struct named_file {
+    const char *pvf;
+    int pvflen;
+    const char *image;
+    int imagelen;
+};
+const named_file *g_named;
+int g_loaded, g_deleted;
+
+void create_and_load(PDF *p)
+{
+    begin_document(p);
+    PDF_create_pvf(p, g_named->pvf, g_named->pvflen, gray_samples, 4, "");
+    g_loaded = PDF_load_image(p, "raw", g_named->image, g_named->imagelen,
+                              "width 2 height 2 components 1 bpc 8");
+    PDF_close_image(p, g_loaded);
+    g_deleted = PDF_delete_pvf(p, g_named->image, g_named->imagelen);
+}
+
+} /* namespace */
+
+TEST(IfaceFiles, AVirtualFileWithANonAsciiNameIsFoundByTheImageLoader)
+{
+    static const char latin1[] = "caf\xE9";
+    static const char utf8[] = "\xEF\xBB\xBF" "caf\xC3\xA9";
+    static const char utf8_twice[] = "\xEF\xBB\xBF\xEF\xBB\xBF" "caf\xC3\xA9";
+    static const char utf16[] = "\xFE\xFF\x00" "c\x00" "a\x00" "f\x00\xE9";
+    static const named_file cases[] = {
+        {latin1, 0, latin1, 0},
+        {utf8, 0, utf8, 0},
+        {utf8, 0, latin1, 0},
+        {utf16, 10, latin1, 0},
+        {latin1, 0, utf16, 10},
+        {utf8_twice, 0, utf8_twice, 0},
+    };
+    int i = 0;
+    for (const named_file &c : cases) {
+        g_named = &c;
+        g_loaded = g_deleted = -7;
+        PDF *p = PDF_new();
+        outcome o = call_in_scope(p, pdf_state_object, create_and_load);
+        EXPECT_EQ(o.err, 0) << i << ": " << o.msg;
+        EXPECT_EQ(g_loaded, 0) << i << ": " << PDF_get_errmsg(p);
+        EXPECT_EQ(g_deleted, 1) << i;
+        EXPECT_EQ(p->pdc->filesystem, nullptr) << i;
+        PDF_delete(p);
+        i++;
+    }
+}
+
+/* ---- handles and flags under "hastobepos" ------------------------------------------ */
+
+namespace {
+
+struct handles {
+    int doc, gstate, font, font2, tmpl, tmpl2, pattern, shading, shpattern,
+        action, image, noimage, ccitt, pvf, bookmark;
+};
+handles g_h;
+std::string g_pdf;
+
+void every_handle_function(PDF *p)
+{
+    g_h.doc = PDF_begin_document(p, "", 0, "");
+    g_h.gstate = PDF_create_gstate(p, "linewidth 2");
+    g_h.font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
+    g_h.font2 = PDF_findfont(p, "Courier", "winansi", 0);
+    g_h.tmpl = PDF_begin_template_ext(p, 10, 10, "");
+    PDF_end_template(p);
+    g_h.tmpl2 = PDF_begin_template(p, 10, 10);
+    PDF_end_template(p);
+    g_h.pattern = PDF_begin_pattern(p, 10, 10, 10, 10, 1);
+    PDF_end_pattern(p);
+    g_h.shading = PDF_shading(p, "axial", 0, 0, 10, 10, 0, 0, 0, 0, "");
+    g_h.shpattern = PDF_shading_pattern(p, g_h.shading, "");
+    g_h.action = PDF_create_action(p, "URI", "url {http://example.org}");
+    g_h.image = PDF_open_image(p, "raw", "memory", gray_samples, 4, 2, 2, 1,
+                               8, "");
+    g_h.noimage = PDF_load_image(p, "auto", "no such image", 0, "");
+    g_h.ccitt = PDF_open_CCITT(p, "no such fax", 8, 8, 0, 0, 0);
+    g_h.pvf = PDF_delete_pvf(p, "no such file", 0);
+
+    /* handles given back are taken as the client counts them */
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_set_gstate(p, g_h.gstate);
+    PDF_setfont(p, g_h.font, 10);
+    PDF_setfont(p, g_h.font2, 10);
+    PDF_fit_image(p, g_h.image, 0, 0, "");
+    PDF_fit_image(p, g_h.tmpl, 0, 0, "");
+    PDF_place_image(p, g_h.tmpl2, 0, 0, 1);
+    PDF_shfill(p, g_h.shading);
+    (void) PDF_stringwidth(p, "x", g_h.font, 10);
+    g_h.bookmark = PDF_add_bookmark(p, "first", 0, 0);
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+    long size = 0;
+    const char *buf = PDF_get_buffer(p, &size);
+    g_pdf.assign(buf, (size_t) size);
+}
+
+} /* namespace */
+
+TEST(IfaceHandles, UnderHastobeposHandlesCountFromOneAndFailuresReadZero)
+{
+    PDF *p = PDF_new();
+    PDF_set_parameter(p, "hastobepos", "true");
+    PDF_set_parameter(p, "imagewarning", "false");
+    outcome o = call_in_scope(p, pdf_state_object, every_handle_function);
+    EXPECT_EQ(o.err, 0) << o.apiname << ": " << o.msg;
+    PDF_delete(p);
+
+    EXPECT_EQ(g_h.doc, 1);
+    EXPECT_EQ(g_h.gstate, 1);
+    EXPECT_EQ(g_h.font, 1);
+    EXPECT_EQ(g_h.font2, 2);
+    /* templates and images share one list */
+    EXPECT_EQ(g_h.tmpl, 1);
+    EXPECT_EQ(g_h.tmpl2, 2);
+    EXPECT_EQ(g_h.image, 3);
+    /* tiling and shading patterns too */
+    EXPECT_EQ(g_h.pattern, 1);
+    EXPECT_EQ(g_h.shpattern, 2);
+    EXPECT_EQ(g_h.shading, 1);
+    EXPECT_EQ(g_h.action, 1);
+    EXPECT_EQ(g_h.noimage, 0);
+    EXPECT_EQ(g_h.ccitt, 0);
+    EXPECT_EQ(g_h.pvf, 1);
+    EXPECT_EQ(g_h.bookmark, 1);
+
+    const std::string file = tmpname("handles") + ".pdf";
+    {
+        FILE *fp = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        std::fwrite(g_pdf.data(), 1, g_pdf.size(), fp);
+        std::fclose(fp);
+    }
+    std::string out;
+    EXPECT_EQ(run("qpdf --check " + file, &out), 0) << out;
+    std::remove(file.c_str());
 }

@@ -16,6 +16,7 @@
 
 #include "pdf_fixture.h"
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 #include "folvex.h"
 #include "p_color.h"
@@ -87,8 +88,7 @@ protected:
 
     static void check(const std::string &pdf)
     {
-        std::string name = "/tmp/folvex_test_image_" +
-                           std::to_string(getpid()) + ".pdf";
+        std::string name = temp_name("image", "check") + ".pdf";
         FILE *f = std::fopen(name.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(pdf.data(), 1, pdf.size(), f);
@@ -101,8 +101,7 @@ protected:
     /* pdfimages -list of a document, without its two header lines */
     static std::string image_list(const std::string &pdf)
     {
-        std::string name = "/tmp/folvex_test_imagel_" +
-                           std::to_string(getpid()) + ".pdf";
+        std::string name = temp_name("image", "list") + ".pdf";
         FILE *f = std::fopen(name.c_str(), "wb");
         std::fwrite(pdf.data(), 1, pdf.size(), f);
         std::fclose(f);

@@ -13,12 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include <gtest/gtest.h>
 
-#include "pdf_fixture.h"
-#include "pdf_tools.h"
+#include "image_fixture.h"
 
 #include "folvex.h"
 #include "p_image.h"
@@ -29,36 +26,15 @@ namespace {
 /* a gray JPEG of w x h pixels with JFIF density unit and values */
 std::string make_jpeg(int w, int h, int unit, int xd, int yd)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    unsigned char *buf = NULL;
-    unsigned long size = 0;
-
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = (JDIMENSION) w;
-    c.image_height = (JDIMENSION) h;
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    c.write_JFIF_header = TRUE;
-    c.density_unit = (UINT8) unit;
-    c.X_density = (UINT16) xd;
-    c.Y_density = (UINT16) yd;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row((size_t) w);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < w; x++)
-            row[(size_t) x] = (unsigned char) ((x + c.next_scanline) * 3);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out((const char *) buf, size);
-    free(buf);
-    return out;
+    JfifDensity d;
+    d.unit = unit;
+    d.xd = xd;
+    d.yd = yd;
+    return gray_jpeg(w, h,
+                     [](int x, int y) {
+                         return (unsigned char) ((x + y) * 3);
+                     },
+                     d);
 }
 
 /* the bodies of the content streams (every stream that is not an image)
@@ -107,24 +83,18 @@ const std::string &jpeg_150dpi()
 class Place : public ::testing::Test {
 protected:
     PDF *p = nullptr;
+    TempDir dir{"imageplace"};
     std::string file;
 
     void SetUp() override
     {
         p = PDF_new();
         ASSERT_NE(p, nullptr);
-        const ::testing::TestInfo *ti =
-            ::testing::UnitTest::GetInstance()->current_test_info();
-        file = std::string("/tmp/folvex_test_imageplace_") + ti->name() +
-               "_" + std::to_string(getpid()) + ".pdf";
+        file = dir.file("out.pdf");
         PDF_create_pvf(p, "img.jpg", 0, jpeg_150dpi().data(),
                        jpeg_150dpi().size(), "");
     }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-    }
+    void TearDown() override { PDF_delete(p); }
 
     /* an uncompressed document on a file with the test image loaded */
     int begin()

@@ -14,6 +14,7 @@
 
 #include "folvex.h"
 #include "pdf_fixture.h"
+#include "temp_files.h"
 #include "p_document.h"
 #include "p_page.h"
 #include "p_hyper.h"
@@ -528,8 +529,7 @@ TEST(InfoReadBack, DictionaryPassesQpdfAndPdfinfo)
     }), 0) << errmsg(p);
 
     std::string pdf = fetch(p);
-    std::string path = testing::TempDir() + "folvex_info_" +
-                       std::to_string((long) getpid()) + ".pdf";
+    std::string path = temp_name("info", "doc") + ".pdf";
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(pdf.data(), 1, pdf.size(), f);

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_tools.h"
+#include "image_fixture.h"
 
 #include "folvex.h"
 #include "p_image.h"
@@ -238,11 +238,6 @@ std::vector<int> frame_codes(const std::string &jpg)
     return codes;
 }
 
-bool contains(const std::string &hay, const std::string &needle)
-{
-    return hay.find(needle) != std::string::npos;
-}
-
 std::string fixture(const char *name)
 {
     std::string data = slurp(std::string(FOLVEX_TEST_DATA) + "/jpeg/" + name);
@@ -287,8 +282,8 @@ std::vector<XImage> ximages(const std::string &pdf)
 class Jpeg : public ::testing::Test {
 protected:
     PDF *p = nullptr;
+    TempDir dir{"jpeg"};
     std::string base, file;
-    std::vector<std::string> inputs;
     std::vector<int> placed;
     int serial = 0;
 
@@ -296,19 +291,10 @@ protected:
     {
         p = PDF_new();
         ASSERT_NE(p, nullptr);
-        const ::testing::TestInfo *ti =
-            ::testing::UnitTest::GetInstance()->current_test_info();
-        base = std::string("/tmp/folvex_test_jpeg_") + ti->name() + "_" +
-               std::to_string(getpid());
+        base = dir.file("doc");
         file = base + ".pdf";
     }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-        for (const std::string &f : inputs)
-            std::remove(f.c_str());
-    }
+    void TearDown() override { PDF_delete(p); }
 
     void begin(const char *optlist = "")
     {
@@ -326,7 +312,6 @@ protected:
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
-        inputs.push_back(name);
         return name;
     }
 
@@ -351,10 +336,7 @@ protected:
      * passes qpdf; returns the file's bytes */
     std::string finish()
     {
-        PDF_begin_page_ext(p, 200, 200, "");
-        for (int im : placed)
-            PDF_fit_image(p, im, 0, 0, "");
-        PDF_end_page_ext(p, "");
+        place_on_one_page(p, placed);
         PDF_end_document(p, "");
         return checked();
     }
@@ -709,7 +691,6 @@ TEST_F(Jpeg, TruncatedDataEndsTheImageWithALoggedWarning)
     /* about a third of the scan data */
     std::string cut = full.substr(0, sos + (full.size() - sos) / 3);
     std::string log = base + ".log";
-    inputs.push_back(log);
     std::string logopts = "filename={" + log +
                           "} flush=true classes={warning=1 image=5}";
     PDF_set_parameter(p, "logging", logopts.c_str());

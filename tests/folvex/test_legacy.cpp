@@ -56,7 +56,6 @@ void run_doc(PDF *p, doc_fn body)
     g_err = 0;
     g_msg.clear();
     if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-        PDF_set_parameter(p, "compress", "0");
         body(p);
         pdf_exit_try(p);
         return;
@@ -99,6 +98,12 @@ std::string make_document(doc_fn body, const std::string &file)
     return pdf;
 }
 
+/* content compared as written: no compression */
+void uncompressed(PDF *p)
+{
+    PDF_set_value(p, "compress", 0);
+}
+
 void draw_line(PDF *p)
 {
     PDF_moveto(p, 10, 10);
@@ -110,6 +115,7 @@ void draw_line(PDF *p)
 void doc_old(PDF *p)
 {
     EXPECT_EQ(PDF_open_file(p, g_env.file.c_str()), 1);
+    uncompressed(p);
     PDF_begin_page(p, 100, 100);
     draw_line(p);
     PDF_end_page(p);
@@ -118,6 +124,7 @@ void doc_old(PDF *p)
 void doc_new(PDF *p)
 {
     EXPECT_EQ(PDF_begin_document(p, g_env.file.c_str(), 0, ""), 1);
+    uncompressed(p);
     PDF_begin_page_ext(p, 100, 100, "");
     draw_line(p);
     PDF_end_page_ext(p, "");
@@ -126,6 +133,7 @@ void doc_new(PDF *p)
 void mem_old(PDF *p)
 {
     PDF_open_mem(p, collect);
+    uncompressed(p);
     PDF_begin_page(p, 100, 100);
     draw_line(p);
     PDF_end_page(p);
@@ -134,6 +142,7 @@ void mem_old(PDF *p)
 void mem_new(PDF *p)
 {
     PDF_begin_document_callback(p, collect, "");
+    uncompressed(p);
     PDF_begin_page_ext(p, 100, 100, "");
     draw_line(p);
     PDF_end_page_ext(p, "");
@@ -144,6 +153,7 @@ void mem_new(PDF *p)
 void page_begin(PDF *p)
 {
     PDF_begin_document(p, g_env.file.c_str(), 0, "");
+    uncompressed(p);
     PDF_begin_page_ext(p, 100, 100, "");
 }
 void page_end(PDF *p)
@@ -234,6 +244,31 @@ void font_new(PDF *p)
     page_end(p);
 }
 
+void colour_old(PDF *p)
+{
+    page_begin(p);
+    PDF_setrgbcolor(p, 1, 0, 0);
+    PDF_rect(p, 10, 10, 20, 20);
+    PDF_fill_stroke(p);
+    PDF_setgray_fill(p, 0.5);
+    PDF_setrgbcolor_stroke(p, 0, 0, 1);
+    PDF_rect(p, 40, 40, 20, 20);
+    PDF_fill_stroke(p);
+    page_end(p);
+}
+void colour_new(PDF *p)
+{
+    page_begin(p);
+    PDF_setcolor(p, "fillstroke", "rgb", 1, 0, 0, 0);
+    PDF_rect(p, 10, 10, 20, 20);
+    PDF_fill_stroke(p);
+    PDF_setcolor(p, "fill", "gray", 0.5, 0, 0, 0);
+    PDF_setcolor(p, "stroke", "rgb", 0, 0, 1, 0);
+    PDF_rect(p, 40, 40, 20, 20);
+    PDF_fill_stroke(p);
+    page_end(p);
+}
+
 } /* namespace */
 
 TEST(Legacy, OlderFormsWriteTheDocumentsOfTheirSuccessors)
@@ -259,6 +294,8 @@ TEST(Legacy, OlderFormsWriteTheDocumentsOfTheirSuccessors)
         {"open_image with a parameter string", ccitt_param_old,
          ccitt_param_new},
         {"findfont and add_bookmark", font_old, font_new},
+        {"setrgbcolor, setgray_fill, setrgbcolor_stroke", colour_old,
+         colour_new},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +304,19 @@ TEST(Legacy, OlderFormsWriteTheDocumentsOfTheirSuccessors)
         ASSERT_FALSE(a.empty());
         EXPECT_EQ(stable(a), stable(b));
     }
+
+    /* the red of the colour pair is painted: its page renders red where
+     * the first square lies */
+    const std::string pdf = dir.file("red.pdf");
+    make_document(colour_old, pdf);
+    std::string out;
+    ASSERT_EQ(run("pdftoppm -r 72 -f 1 -l 1 " + pdf + " " + dir.file("red"),
+                  &out), 0) << out;
+    int rgb[3];
+    pixel(slurp(dir.file("red-1.ppm")), 20, 80, rgb);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
 }
 
 /* ---- images from memory ----------------------------------------------------------- */

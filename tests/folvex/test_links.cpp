@@ -5,7 +5,9 @@
  * errors.  Every document written passes qpdf --check; pdfinfo and qpdf
  * read the links and the attached file back. */
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -331,4 +333,117 @@ TEST(Links, Errors)
     });
     EXPECT_EQ(err, 2100);
     PDF_delete(p);
+}
+
+/* ---- memory that runs out ------------------------------------------------ */
+
+namespace {
+
+/* a client heap that refuses its n-th request and counts what is live */
+struct FailHeap {
+    std::map<void *, size_t> live;
+    long count = 0;
+    long fail_at = 0;
+};
+FailHeap fheap;
+
+void *fh_alloc(PDF *, size_t size, const char *)
+{
+    if (++fheap.count == fheap.fail_at)
+        return nullptr;
+    void *m = std::malloc(size);
+    if (m != nullptr)
+        fheap.live[m] = size;
+    return m;
+}
+
+void *fh_realloc(PDF *, void *mem, size_t size, const char *)
+{
+    if (++fheap.count == fheap.fail_at)
+        return nullptr;
+    void *m = std::realloc(mem, size);
+    if (m != nullptr) {
+        fheap.live.erase(mem);
+        fheap.live[m] = size;
+    }
+    return m;
+}
+
+void fh_free(PDF *, void *mem)
+{
+    if (mem == nullptr)
+        return;
+    fheap.live.erase(mem);
+    std::free(mem);
+}
+
+std::string g_attach;
+std::string g_attach_opts;
+
+/* actions of several types, annotations with texts, custom entries,
+ * points, a pop-up, an attached file and the older functions; a plain
+ * function without objects of its own, since an error jumps out of it */
+void interactive_document(PDF *p)
+{
+    PDF_begin_document(p, "", 0, "compatibility=1.7");
+    PDF_begin_page_ext(p, 200, 200, "");
+    PDF_create_action(p, "URI", "url {http://a.org/\xE4}");
+    PDF_create_action(p, "GoToR", "filename {x.pdf} destination {page 2}");
+    PDF_create_action(p, "Hide", "namelist {a b c}");
+    PDF_create_annotation(p, 0, 0, 10, 10, "Link",
+                          "action {activate {0 1 2}} name {l}");
+    PDF_create_annotation(p, 0, 0, 10, 10, "Text",
+                          "contents {c} popup {pop} custom {{key K type "
+                          "string value v}}");
+    PDF_create_annotation(p, 0, 0, 10, 10, "Popup", "name {pop}");
+    PDF_create_annotation(p, 0, 0, 10, 10, "Ink",
+                          "contents {i} polylinelist {{1 2 3 4} {5 6 7 8}}");
+    PDF_create_annotation(p, 0, 0, 10, 10, "FileAttachment",
+                          g_attach_opts.c_str());
+    PDF_set_parameter(p, "launchlink:parameters", "-p");
+    PDF_add_launchlink(p, 0, 0, 10, 10, "tool");
+    PDF_add_weblink(p, 0, 0, 10, 10, "http://b.org/}");
+    PDF_add_note(p, 0, 0, 10, 10, "n", "t", "help", 1);
+    PDF_end_page_ext(p, "action {open 0}");
+    PDF_end_document(p, "");
+}
+
+/* one run failing allocation n (0: none): the error number, -1 when the
+ * context could not be made */
+int run_failing(long n)
+{
+    fheap.count = 0;
+    fheap.fail_at = n;
+    PDF *p = PDF_new2(nullptr, fh_alloc, fh_realloc, fh_free, nullptr);
+    if (p == nullptr)
+        return -1;
+    int err = client_call(p, interactive_document);
+    PDF_delete(p);
+    return err;
+}
+
+} // namespace
+
+TEST(Links, EveryAllocationOfTheInteractiveLayerMayFail)
+{
+    TempDir dir("allocannots");
+    g_attach = dir.file("a.txt");
+    {
+        std::ofstream f(g_attach, std::ios::binary);
+        f << "attached\n";
+    }
+    g_attach_opts = "contents {f} filename {" + g_attach + "}";
+    ASSERT_EQ(run_failing(0), 0);
+    ASSERT_TRUE(fheap.live.empty());
+    const long total = fheap.count;
+    ASSERT_GT(total, 50);
+    for (long n = 1; n <= total; n++) {
+        int err = run_failing(n);
+        EXPECT_TRUE(err == 1000 || err == -1 || err == 0)
+            << "allocation " << n << ": error " << err;
+        EXPECT_TRUE(fheap.live.empty())
+            << "allocation " << n << ": " << fheap.live.size() << " left";
+        if (HasFailure())
+            break;
+    }
 }

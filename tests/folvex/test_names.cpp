@@ -18,6 +18,7 @@
 #include "p_intern.h"
 #include "p_page.h"
 #include "pc_core.h"
+#include "doc_file_fixture.h"
 #include "pdf_fixture.h"
 #include "pdf_tools.h"
 
@@ -207,32 +208,18 @@ TEST_F(Names, TreesHaveLeavesOf32)
 
 /* ---- documents ---------------------------------------------------------------- */
 
-std::string g_file;
 int g_count;
 
-class NamesDoc : public ::testing::Test {
+class NamesDoc : public DocFileTest {
 protected:
-    PDF *p = nullptr;
-    std::string file;
-
-    void SetUp() override
-    {
-        p = PDF_new();
-        file = "/tmp/folvex_test_names_" + std::to_string(getpid()) + ".pdf";
-        g_file = file;
-    }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-    }
+    NamesDoc() : DocFileTest("names") {}
 };
 
 TEST_F(NamesDoc, ThirtyThreeDestinationsMakeATwoLevelTree)
 {
     g_count = 33;
     ASSERT_EQ(client_call(p, [](PDF *p) {
-                  PDF_begin_document(p, g_file.c_str(), 0, "");
+                  PDF_begin_document(p, g_doc_file.c_str(), 0, "");
                   for (int i = 0; i < g_count; i++) {
                       char name[16];
                       PDF_begin_page_ext(p, 100, 100, "");
@@ -276,7 +263,7 @@ TEST_F(NamesDoc, ThirtyThreeDestinationsMakeATwoLevelTree)
 TEST_F(NamesDoc, NoTreeWithoutNamesOfAWrittenKind)
 {
     ASSERT_EQ(client_call(p, [](PDF *p) {
-                  PDF_begin_document(p, g_file.c_str(), 0, "");
+                  PDF_begin_document(p, g_doc_file.c_str(), 0, "");
                   PDF_begin_page_ext(p, 100, 100, "");
                   PDF_end_page_ext(p, "");
                   PDF_end_document(p, "");

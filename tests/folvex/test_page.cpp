@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc_file_fixture.h"
 #include "pdf_fixture.h"
 
 #include "pdf_tools.h"
@@ -36,34 +37,14 @@ size_t count_of(const std::string &hay, const std::string &needle)
     return n;
 }
 
-std::string g_file;     /* the document of the running test */
-
-class Pages : public ::testing::Test {
+class Pages : public DocFileTest {
 protected:
-    PDF *p = nullptr;
-    std::string file;
-
-    void SetUp() override
-    {
-        p = PDF_new();
-        ASSERT_NE(p, nullptr);
-        const ::testing::TestInfo *ti =
-            ::testing::UnitTest::GetInstance()->current_test_info();
-        file = std::string("/tmp/folvex_test_page_") + ti->name() + "_" +
-               std::to_string(getpid()) + ".pdf";
-        g_file = file;
-    }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-    }
+    Pages() : DocFileTest("page") {}
 
     /* qpdf finds no fault in the written file */
     void expect_valid()
     {
-        std::string out;
-        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+        std::string out = qpdf_check();
         EXPECT_EQ(out.find("unused"), std::string::npos) << out;
     }
     std::string pdfinfo(const std::string &args = "")
@@ -77,7 +58,7 @@ protected:
 
 void begin_doc(PDF *p, const char *optlist)
 {
-    ASSERT_EQ(PDF_begin_document(p, g_file.c_str(), 0, optlist), 1)
+    ASSERT_EQ(PDF_begin_document(p, g_doc_file.c_str(), 0, optlist), 1)
         << PDF_get_errmsg(p);
 }
 
@@ -519,7 +500,7 @@ TEST_F(Pages, FlushModePageWritesTheFileAtEachPageEnd)
                   begin_doc(p, "");
                   PDF_begin_page_ext(p, 100, 100, "");
                   PDF_end_page_ext(p, "");
-                  ASSERT_EQ(stat(g_file.c_str(), &st), 0);
+                  ASSERT_EQ(stat(g_doc_file.c_str(), &st), 0);
                   g_size = st.st_size;
               }),
               0)
@@ -533,7 +514,7 @@ TEST_F(Pages, FlushModePageWritesTheFileAtEachPageEnd)
                   begin_doc(p, "flush=none");
                   PDF_begin_page_ext(p, 100, 100, "");
                   PDF_end_page_ext(p, "");
-                  ASSERT_EQ(stat(g_file.c_str(), &st), 0);
+                  ASSERT_EQ(stat(g_doc_file.c_str(), &st), 0);
                   g_size = st.st_size;
                   PDF_end_document(p, "");
               }),

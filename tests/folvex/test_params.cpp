@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 #include "pdf_fixture.h"
 
@@ -255,12 +256,6 @@ bool touches_page(const keyrow &r)
 
 
 
-std::string tmpname(const char *tag)
-{
-    return testing::TempDir() + "folvex_params_" + tag + "_" +
-           std::to_string(getpid());
-}
-
 
 /* begins an in-memory document, then makes `state` current */
 void enter(PDF *p, int state)
@@ -356,7 +351,7 @@ TEST(ParamTable, ScopeOfEveryKey)
  * setter or getter then does with a dummy value is not the point here. */
 TEST(ParamTable, KindsOfEveryKey)
 {
-    const std::string logname = tmpname("kinds") + ".log";
+    const std::string logname = temp_name("params", "kinds") + ".log";
 
     for (const keyrow &r : keys) {
         Context c;
@@ -406,7 +401,7 @@ TEST(ParamTable, KindsOfEveryKey)
 
 TEST(ParamTable, DeprecatedAndUnsupportedKeysAreLogged)
 {
-    const std::string log = tmpname("depr") + ".log";
+    const std::string log = temp_name("params", "depr") + ".log";
     {
         Context c;
         PDF *p = c.p;
@@ -1016,7 +1011,7 @@ TEST(ParamKeys, LeftOutFeaturesWarnOrRefuse)
         {"charref", false, 2030},      {"escapesequence", false, 2031},
         {"honorlang", false, 2035},
     };
-    const std::string log = tmpname("warn") + ".log";
+    const std::string log = temp_name("params", "warn") + ".log";
     {
         Context c;
         PDF *p = c.p;
@@ -1066,7 +1061,7 @@ TEST(ParamKeys, LeftOutFeaturesWarnOrRefuse)
 
 TEST(ParamKeys, TracefileKeepsBlanksAndBracesInTheName)
 {
-    const std::string dir = tmpname("dir with {braces}");
+    const std::string dir = temp_name("params", "dir with {braces}");
     const std::string log = dir + ".log";
     {
         Context c;
@@ -1087,7 +1082,7 @@ TEST(ParamKeys, TracefileKeepsBlanksAndBracesInTheName)
 
 TEST(ParamKeys, TraceSwitchesLoggingOnAndOff)
 {
-    const std::string log = tmpname("trace") + ".log";
+    const std::string log = temp_name("params", "trace") + ".log";
     {
         Context c;
         PDF *p = c.p;
@@ -1124,7 +1119,7 @@ bool client_raised(PDF *p, F body)
 
 TEST(ParamApi, SettersAndGettersThroughTheInterface)
 {
-    const std::string log = tmpname("api") + ".log";
+    const std::string log = temp_name("params", "api") + ".log";
     PDF *p = PDF_new();
     ASSERT_NE(p, nullptr);
     char ptr[64];

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_fixture.h"
-#include "pdf_tools.h"
-#include "temp_files.h"
+#include "image_fixture.h"
 
 #include "folvex.h"
 #include "p_intern.h"
@@ -17,56 +15,8 @@
 
 namespace {
 
-struct Lib {
-    PDF *p;
-    Lib() : p(PDF_new()) {}
-    ~Lib() { PDF_delete(p); }
-};
-
-/* handles and bytes handed out of client bodies */
+/* handles handed out of client bodies */
 int g_h1, g_h2;
-const char *g_buf;
-long g_size;
-
-/* the bytes of an in-memory document that has ended */
-std::string fetch_doc(PDF *p)
-{
-    g_buf = NULL;
-    g_size = 0;
-    if (client_call(p, [](PDF *q) { g_buf = PDF_get_buffer(q, &g_size); }) !=
-        0)
-        return "";
-    return g_buf != NULL ? std::string(g_buf, (size_t) g_size)
-                         : std::string();
-}
-
-/* writes the document into dir, checks it with qpdf, returns the name */
-std::string checked_file(const TempDir &dir, const std::string &pdf,
-                         const char *name = "out.pdf")
-{
-    std::string file = dir.file(name);
-    FILE *f = std::fopen(file.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != NULL) {
-        std::fwrite(pdf.data(), 1, pdf.size(), f);
-        std::fclose(f);
-    }
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
-    return file;
-}
-
-/* the page rendered at 72 dpi as PPM */
-std::string render(const TempDir &dir, const std::string &file)
-{
-    std::string out;
-    std::string base = dir.file("page");
-    EXPECT_EQ(run("pdftoppm -r 72 -singlefile '" + file + "' '" + base + "'",
-                  &out),
-              0)
-        << out;
-    return slurp(base + ".ppm");
-}
 
 /* the body of object n ("<<" ... "endobj") */
 std::string object(const std::string &pdf, const std::string &head_text)

@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
 std::string temp_pdf(const char *tag)
 {
-    return std::string(::testing::TempDir()) + "folvex_surface_" + tag + "_" +
-           std::to_string(getpid()) + ".pdf";
+    return temp_name("surface", tag) + ".pdf";
 }
 
 struct ClientLink {

@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include <gtest/gtest.h>
 
-#include "pdf_fixture.h"
-#include "pdf_tools.h"
-#include "temp_files.h"
+#include "image_fixture.h"
 
 #include "folvex.h"
 #include "p_image.h"
@@ -22,54 +18,10 @@
 
 namespace {
 
-struct Lib {
-    PDF *p;
-    Lib() : p(PDF_new()) {}
-    ~Lib() { PDF_delete(p); }
-};
-
 /* values handed into and out of client bodies */
 int g_h1, g_h2;
 double g_ydir;
 const char *g_text;
-const char *g_buf;
-long g_size;
-
-std::string fetch_doc(PDF *p)
-{
-    g_buf = NULL;
-    g_size = 0;
-    if (client_call(p, [](PDF *q) { g_buf = PDF_get_buffer(q, &g_size); }) !=
-        0)
-        return "";
-    return g_buf != NULL ? std::string(g_buf, (size_t) g_size)
-                         : std::string();
-}
-
-std::string checked_file(const TempDir &dir, const std::string &pdf)
-{
-    std::string file = dir.file("out.pdf");
-    FILE *f = std::fopen(file.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != NULL) {
-        std::fwrite(pdf.data(), 1, pdf.size(), f);
-        std::fclose(f);
-    }
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
-    return file;
-}
-
-std::string render(const TempDir &dir, const std::string &file)
-{
-    std::string out;
-    std::string base = dir.file("page");
-    EXPECT_EQ(run("pdftoppm -r 72 -singlefile '" + file + "' '" + base + "'",
-                  &out),
-              0)
-        << out;
-    return slurp(base + ".ppm");
-}
 
 /* from the first occurrence of text up to the end of its object */
 std::string object(const std::string &pdf, const std::string &text,
@@ -422,30 +374,7 @@ TEST(Template, TransparencyGroupAndDeprecatedBegin)
 /* a gray JPEG of w x h pixels */
 std::string make_jpeg(int w, int h)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    unsigned char *buf = NULL;
-    unsigned long size = 0;
-
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = (JDIMENSION) w;
-    c.image_height = (JDIMENSION) h;
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row((size_t) w, 40);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string out((const char *) buf, size);
-    free(buf);
-    return out;
+    return gray_jpeg(w, h, [](int, int) -> unsigned char { return 40; });
 }
 
 TEST(Template, ImageLoadedAsTemplatePlacesLikeTheImage)

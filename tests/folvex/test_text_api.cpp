@@ -13,98 +13,41 @@
 #include <unistd.h>
 
 #include "folvex.h"
-#include "pdf_tools.h"
+#include "text_fixture.h"
 
 namespace {
 
 std::string tmp(const char *tag)
 {
-    return testing::TempDir() + "folvex_text_" + tag + "_" +
-           std::to_string(getpid()) + ".pdf";
+    return temp_name("text", tag) + ".pdf";
 }
 
 /* a context writing an uncompressed document to memory, with one page open
  * and Helvetica loaded in WinAnsi */
-struct Doc {
-    PDF *p = PDF_new();
-    int font = -1;
-
+struct Doc : TextDoc {
     explicit Doc(bool topdown = false)
     {
-        if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-            PDF_set_parameter(p, "errorpolicy", "exception");
-            EXPECT_EQ(PDF_begin_document(p, "", 0, ""), 1);
-            PDF_set_value(p, "compress", 0);
+        guarded([&] {
+            begin_doc();
             if (topdown)
                 PDF_set_parameter(p, "topdown", "true");
             PDF_begin_page_ext(p, 300, 200, "");
             font = PDF_load_font(p, "Helvetica", 0, "winansi", "");
-            pdf_exit_try(p);
-        } else {
-            (void) pdf_catch(p);
-            ADD_FAILURE() << PDF_get_errmsg(p);
-        }
+        });
     }
-    ~Doc() { PDF_delete(p); }
 
     /* ends the document and returns its bytes */
-    std::string finish()
-    {
-        long size = 0;
-        const char *volatile buf = NULL;    /* set between jump points */
-        if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
-            PDF_end_page_ext(p, "");
-            PDF_end_document(p, "");
-            buf = PDF_get_buffer(p, &size);
-            pdf_exit_try(p);
-        } else {
-            (void) pdf_catch(p);
-            ADD_FAILURE() << PDF_get_errmsg(p);
-        }
-        return buf != NULL ? std::string(buf, (size_t) size) : "";
-    }
+    std::string finish() { return end_doc(); }
 };
-
-/* the page content stream of a one-page uncompressed document */
-std::string page_content(const std::string &pdf)
-{
-    size_t bt = pdf.find("stream\n", pdf.find("/Length"));
-    size_t end = pdf.find("\nendstream", bt);
-    if (bt == std::string::npos || end == std::string::npos)
-        return "";
-    bt += 7;
-    return pdf.substr(bt, end - bt);
-}
 
 /* writes the document, checks it with qpdf and returns its file name */
 std::string checked_file(const std::string &pdf, const char *tag)
 {
-    std::string out = tmp(tag), log;
-    FILE *f = std::fopen(out.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != NULL) {
-        std::fwrite(pdf.data(), 1, pdf.size(), f);
-        std::fclose(f);
-    }
-    EXPECT_EQ(run("qpdf --check " + out, &log), 0) << log;
-    return out;
+    return write_checked(tmp(tag), pdf);
 }
 
-/* ---- the calls of the client try levels below (no destructors may be
- * skipped by the jump) -------------------------------------------------- */
-
-PDF *cur;
+/* the font of the error cases' client try levels (on cur) */
 int curfont;
-
-int caught(void (*body)())
-{
-    if (setjmp(pdf_jbuf(cur)->jbuf) == 0) {
-        body();
-        pdf_exit_try(cur);
-        return 0;
-    }
-    return pdf_catch(cur) ? PDF_get_errnum(cur) : -1;
-}
 
 } /* namespace */
 

@@ -371,6 +371,31 @@ TEST(Type3, WidthsOnlyCompletedRendersAndNeverCompletedFails)
     }
 }
 
+TEST(Type3, WidthsOnlyWritesNothing)
+{
+    Doc d;
+    PDF *p = d.p;
+
+    PDF_begin_page_ext(p, 200, 100, "");
+    PDF_rect(p, 10, 10, 20, 20);
+    PDF_fill(p);
+    PDF_begin_font(p, "W3", 0, 0.001, 0, 0, 0.001, 0, 0, "widthsonly");
+    PDF_begin_glyph(p, "A", 600, 0, 0, 500, 500);
+    PDF_end_glyph(p);
+    PDF_end_font(p);
+    PDF_rect(p, 40, 10, 20, 20);
+    PDF_fill(p);
+
+    const std::string pdf = d.finish(true);
+    /* one content stream, no glyph procedure, no object left unwritten */
+    EXPECT_NE(object(pdf, ref(pdf, "/Contents"))
+                  .find("stream\n10 10 20 20 re\nf\n40 10 20 20 re\nf\n"),
+              std::string::npos) << pdf;
+    EXPECT_EQ(pdf.find(" d1\n"), std::string::npos);
+    EXPECT_EQ(pdf.find("unused object"), std::string::npos);
+    std::remove(checked_file(pdf, "widthsonly").c_str());
+}
+
 TEST(Type3, DefinitionOnAPageSuspendsAndResumesIt)
 {
     Doc d;
@@ -604,4 +629,24 @@ TEST(Type3, ErrorsNameTheFont)
         EXPECT_EQ(caught(k.body), k.errnum);
         EXPECT_STREQ(PDF_get_errmsg(d.p), k.msg);
     }
+}
+
+TEST(Type3, ANameBeyondAsciiIsFoundByALoad)
+{
+    Doc d;
+    PDF *p = d.p;
+
+    /* a Latin-1 name: defined and loaded under the same bytes */
+    PDF_begin_font(p, "\xDC" "3", 0, 0.001, 0, 0, 0.001, 0, 0, "");
+    PDF_begin_glyph(p, "A", 600, 0, 0, 500, 500);
+    PDF_end_glyph(p);
+    PDF_end_font(p);
+    int font = PDF_load_font(p, "\xDC" "3", 0, "winansi", "");
+    EXPECT_GE(font, 0);
+    PDF_begin_page_ext(p, 100, 100, "");
+    PDF_setfont(p, font, 10);
+    PDF_show_xy(p, "A", 10, 10);
+    const std::string pdf = d.finish(true);
+    EXPECT_NE(pdf.find("/Name/#DC3.winansi\n"), std::string::npos);
+    std::remove(checked_file(pdf, "latin1").c_str());
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ std::string client() { return std::string(FOLVEX_TEST_BIN_DIR) + "/client_vector
 
 std::string tmp(const char *tag)
 {
-    return testing::TempDir() + "folvex_vector_" + tag + "_" +
-           std::to_string(getpid()) + ".pdf";
+    return temp_name("vector", tag) + ".pdf";
 }
 
 /* the document with /ID and the dates blanked: these differ from run to run */

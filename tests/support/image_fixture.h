@@ -1,7 +1,6 @@
-/* Helpers of the image tests: a context of the interface, documents
- * fetched from memory or written to a test directory and checked there,
- * loads inside a client try level, a fixture for the readers' tests, and
- * small gray JPEG files. */
+/* Helpers of the image tests: image dictionaries, loads inside a client
+ * try level, a fixture for the readers' tests, and small gray JPEG
+ * files. */
 #ifndef FOLVEX_TEST_IMAGE_FIXTURE_H
 #define FOLVEX_TEST_IMAGE_FIXTURE_H
 
@@ -15,80 +14,28 @@
 
 #include <gtest/gtest.h>
 
+#include "doc_file_fixture.h"
 #include "pdf_fixture.h"
 #include "pdf_tools.h"
 #include "temp_files.h"
 
 #include "folvex.h"
 
-/* a context made with PDF_new, deleted at the end of the test */
-struct Lib {
-    PDF *p;
-    Lib() : p(PDF_new()) {}
-    ~Lib() { PDF_delete(p); }
-    Lib(const Lib &) = delete;
-    Lib &operator=(const Lib &) = delete;
-};
-
 /* ---- documents ---------------------------------------------------------- */
 
-/* the buffer handed out of the client body of fetch_doc */
-inline const char *g_fetch_buf;
-inline long g_fetch_size;
-
-/* the bytes of an in-memory document that has ended ("" when fetching
- * raised) */
-inline std::string fetch_doc(PDF *p)
+inline bool contains(const std::string &hay, const std::string &needle)
 {
-    g_fetch_buf = NULL;
-    g_fetch_size = 0;
-    if (client_call(p, [](PDF *q) {
-            g_fetch_buf = PDF_get_buffer(q, &g_fetch_size);
-        }) != 0)
-        return "";
-    return g_fetch_buf != NULL
-               ? std::string(g_fetch_buf, (size_t) g_fetch_size)
-               : std::string();
+    return hay.find(needle) != std::string::npos;
 }
 
-/* writes the document into dir, checks it with qpdf, returns the name */
-inline std::string checked_file(const TempDir &dir, const std::string &pdf,
-                                const char *name = "out.pdf")
+/* the dictionaries of the image XObjects, in file order */
+inline std::vector<std::string> image_dicts(const std::string &pdf)
 {
-    std::string file = dir.file(name);
-    FILE *f = std::fopen(file.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != NULL) {
-        std::fwrite(pdf.data(), 1, pdf.size(), f);
-        std::fclose(f);
-    }
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
-    return file;
-}
-
-/* page n (from 1) of a file rendered at 72 dpi as PPM, made in dir */
-inline std::string render_page(const TempDir &dir, const std::string &file,
-                               int n)
-{
-    std::string out, root = dir.file("pg");
-    std::string cmd = "pdftoppm -r 72 -f " + std::to_string(n) + " -l " +
-                      std::to_string(n) + " -singlefile '" + file + "' '" +
-                      root + "'";
-    EXPECT_EQ(run(cmd, &out), 0) << out;
-    return slurp(root + ".ppm");
-}
-
-/* the (single) page of a file rendered at 72 dpi as PPM, made in dir */
-inline std::string render(const TempDir &dir, const std::string &file)
-{
-    std::string out;
-    std::string base = dir.file("page");
-    EXPECT_EQ(run("pdftoppm -r 72 -singlefile '" + file + "' '" + base + "'",
-                  &out),
-              0)
-        << out;
-    return slurp(base + ".ppm");
+    std::vector<std::string> out;
+    for (size_t at = pdf.find("<</Subtype/Image"); at != std::string::npos;
+         at = pdf.find("<</Subtype/Image", at + 1))
+        out.push_back(pdf.substr(at, pdf.find("stream\n", at) - at));
+    return out;
 }
 
 /* ---- loading ------------------------------------------------------------ */
@@ -115,6 +62,15 @@ inline int load_image_caught(PDF *p, const char *type, const char *name,
     if (result != NULL)
         *result = g_image_load.result;
     return raised;
+}
+
+/* one page of 200 x 200 points placing every image at the origin */
+inline void place_on_one_page(PDF *p, const std::vector<int> &images)
+{
+    PDF_begin_page_ext(p, 200, 200, "");
+    for (int im : images)
+        PDF_fit_image(p, im, 0, 0, "");
+    PDF_end_page_ext(p, "");
 }
 
 /* ---- the readers' tests ------------------------------------------------- */
