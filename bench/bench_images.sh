@@ -5,8 +5,9 @@
 #   next to `tiff2pdf` and `cat` of the same file;
 #   N RGBA PNGs of 1024x768 (default 500), next to the plain zlib work of
 #   the same pixels (inflate of each file's image data, deflate at level 6
-#   of the RGB pixels the PDF holds; bench/images_tool.cpp), and the peak
-#   memory of pixmount over N and N/10 files.
+#   of the RGB pixels the PDF holds; bench/images_tool.cpp; once in whole
+#   buffers, the floor, and once a row at a time, as a streaming reader
+#   works), and the peak memory of pixmount over N and N/10 files.
 # Every command runs REPEAT times (default 3): the best time, the largest
 # peak.
 # Usage: bench/bench_images.sh BUILD_DIR [PAGES] [N] [REPEAT]
@@ -98,6 +99,7 @@ check g4.pdf "$pages" ccitt
 ls png/img*.png | sort -V >list.txt
 head -n $(( n / 10 > 0 ? n / 10 : 1 )) list.txt >list10.txt
 measure_self floor "inflate + deflate (PNG)" "$work/images_tool" floor $(cat list.txt)
+measure_self rows "  the same, row by row" "$work/images_tool" floor -rows $(cat list.txt)
 measure png "pixmount (PNG)" "$build/pixmount" -o png.pdf $(cat list.txt)
 check png.pdf "$n"
 measure png10 "pixmount ($(wc -l <list10.txt) PNGs)" "$build/pixmount" -o png10.pdf $(cat list10.txt)
@@ -105,4 +107,5 @@ measure png10 "pixmount ($(wc -l <list10.txt) PNGs)" "$build/pixmount" -o png10.
 echo "pixmount TIFF / tiff2pdf:          $(ratio "${secs[g4]}" "${secs[t2p]}")  (target 2)"
 echo "pixmount TIFF / cat:               $(ratio "${secs[g4]}" "${secs[cat]}")"
 echo "pixmount PNG / inflate+deflate:    $(ratio "${secs[png]}" "${secs[floor]}")  (target 1.2)"
+echo "pixmount PNG / the same by rows:   $(ratio "${secs[png]}" "${secs[rows]}")"
 echo "pixmount PNG peak:                 $(( kbs[png] / 1024 )) MB over $n files, $(( kbs[png10] / 1024 )) MB over $(wc -l <list10.txt)  (target under 50 MB)"

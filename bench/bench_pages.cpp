@@ -1,7 +1,7 @@
 /* Cost of pages: documents of 1,000 and 10,000 pages written to a file,
  * with the time per page and the peak of the library's memory (counted
- * through the context's allocation procedures) and of the process's
- * resident set.  Both should be flat per page: the page bookkeeping grows
+ * through the context's allocation procedures) and, for the text pages,
+ * the peak resident set of a fresh process writing them.  Both should be flat per page: the page bookkeeping grows
  * linearly and the output is flushed at every page end.
  *
  *   BM_Pages         small vector pages (one filled rectangle)
@@ -15,6 +15,8 @@
  * within 1.6 times of the deflate time. */
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -81,22 +83,17 @@ void count_free(PDF *, void *mem)
     std::free(m);
 }
 
-/* ---- peak resident set ---------------------------------------------------- */
+/* ---- files and the peak of a fresh process ---------------------------------- */
 
-/* starts a new high-water mark of the resident set (Linux: writing 5 to
- * clear_refs); false where the kernel refuses, and the peak is then the
- * process's peak so far */
-bool reset_peak_rss()
+std::string temp_path(const char *name)
 {
-    FILE *f = std::fopen("/proc/self/clear_refs", "w");
-    if (f == NULL)
-        return false;
-    bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/folvex_bench_" + name + "_" +
+           std::to_string(getpid()) + ".pdf";
 }
 
-/* VmHWM in bytes, 0 if unknown */
-double peak_rss()
+/* the peak resident set of this process (VmHWM), in bytes; 0 if unknown */
+double own_peak_rss()
 {
     FILE *f = std::fopen("/proc/self/status", "r");
     if (f == NULL)
@@ -113,12 +110,36 @@ double peak_rss()
     return kb * 1024;
 }
 
-std::string temp_path(const char *name)
+/* the peak resident set of a fresh process that writes the text pages
+ * (this program, started with "--write-text-pages N FILE"; it leaves its
+ * peak in FILE.rss), in bytes; 0 if it failed */
+char self_path[4096];
+
+double text_pages_rss(int pages, const std::string &file)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    return std::string(tmp ? tmp : "/tmp") + "/folvex_bench_" + name + "_" +
-           std::to_string(getpid()) + ".pdf";
+    std::string n = std::to_string(pages);
+    char *argv[] = {self_path, (char *) "--write-text-pages", (char *) n.c_str(),
+                    (char *) file.c_str(), NULL};
+    pid_t pid;
+    if (posix_spawn(&pid, self_path, NULL, NULL, argv, environ) != 0)
+        return 0;
+    int status;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return 0;
+    double rss = 0;
+    const std::string rssfile = file + ".rss";
+    if (FILE *f = std::fopen(rssfile.c_str(), "r")) {
+        if (std::fscanf(f, "%lf", &rss) != 1)
+            rss = 0;
+        std::fclose(f);
+    }
+    std::remove(rssfile.c_str());
+    return rss;
 }
+
+/* the child's side of text_pages_rss */
+int write_text_pages_child(const char *file, int pages);
 
 /* ---- the documents ---------------------------------------------------------- */
 
@@ -223,8 +244,10 @@ std::vector<std::string> content_streams(const std::string &file)
     return streams;
 }
 
-/* seconds per document, by benchmark and page count, for the summary */
+/* seconds per document, by benchmark and page count, and the peak
+ * resident set of the text pages, for the summary */
 std::map<std::string, double> seconds;
+std::map<int, double> rss_of;
 
 double since(std::chrono::steady_clock::time_point t0)
 {
@@ -247,7 +270,6 @@ void BM_Pages(benchmark::State &state)
     const std::string file = temp_path("pages");
 
     usage = Usage();
-    reset_peak_rss();
     for (auto _ : state)
         write_vector_pages(file, pages);
     std::remove(file.c_str());
@@ -255,7 +277,6 @@ void BM_Pages(benchmark::State &state)
     per_page_counters(state, pages);
     state.counters["peak_bytes"] = (double) usage.peak;
     state.counters["peak_bytes_per_page"] = (double) usage.peak / pages;
-    state.counters["peak_rss"] = peak_rss();
 }
 
 void BM_TextPages(benchmark::State &state)
@@ -265,7 +286,6 @@ void BM_TextPages(benchmark::State &state)
     double total = 0;
 
     usage = Usage();
-    reset_peak_rss();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         if (!write_text_pages(file, pages, true)) {
@@ -274,7 +294,6 @@ void BM_TextPages(benchmark::State &state)
         }
         total += since(t0);
     }
-    std::remove(file.c_str());
     if (state.iterations() > 0)
         seconds["text" + std::to_string(pages)] =
             total / (double) state.iterations();
@@ -282,7 +301,10 @@ void BM_TextPages(benchmark::State &state)
     per_page_counters(state, pages);
     state.counters["peak_bytes"] = (double) usage.peak;
     state.counters["peak_bytes_per_page"] = (double) usage.peak / pages;
-    state.counters["peak_rss"] = peak_rss();
+    double rss = text_pages_rss(pages, file);
+    std::remove(file.c_str());
+    state.counters["peak_rss"] = rss;
+    rss_of[pages] = rss;
 }
 
 void BM_DeflateFloor(benchmark::State &state)
@@ -399,6 +421,18 @@ void BM_DeflatePieces(benchmark::State &state)
     state.counters["deflated_bytes"] = (double) bytes_out;
 }
 
+int write_text_pages_child(const char *file, int pages)
+{
+    if (!write_text_pages(file, pages, true))
+        return 1;
+    const std::string rssfile = std::string(file) + ".rss";
+    FILE *f = std::fopen(rssfile.c_str(), "w");
+    if (f == NULL)
+        return 1;
+    std::fprintf(f, "%.0f\n", own_peak_rss());
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
 BENCHMARK(BM_Pages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateFloor)
@@ -414,6 +448,12 @@ BENCHMARK(BM_DeflatePieces)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--write-text-pages") == 0)
+        return write_text_pages_child(argv[3], std::atoi(argv[2]));
+    ssize_t len = readlink("/proc/self/exe", self_path, sizeof self_path - 1);
+    if (len > 0)
+        self_path[len] = 0;
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -426,9 +466,9 @@ int main(int argc, char **argv)
         if (t == seconds.end() || f == seconds.end() || f->second <= 0)
             continue;
         std::printf("text pages %5d: %8.1f ms, deflate floor %8.1f ms, "
-                    "ratio %.2f (target 1.6)\n",
+                    "ratio %.2f (target 1.6), peak RSS %.1f MB\n",
                     pages, t->second * 1e3, f->second * 1e3,
-                    t->second / f->second);
+                    t->second / f->second, rss_of[pages] / 1048576);
         auto d = seconds.find("pieces" + std::to_string(pages));
         if (d != seconds.end())
             std::printf("                   deflate in line pieces %8.1f ms, "

@@ -3,12 +3,15 @@
 #   pixmount over N generated 12-megapixel JPEGs (default 200), transcoding
 #   and passing through, next to `cat` and `jpegtran -copy none` of the
 #   same files; lineroll over a 50,000-line text next to `gzip -6`.
-# Usage: bench/bench_programs.sh BUILD_DIR [N]
+# Every command runs REPEAT times (default 3): the best time, the largest
+# peak.
+# Usage: bench/bench_programs.sh BUILD_DIR [N] [REPEAT]
 # Needs /usr/bin/time, cjpeg and jpegtran (Debian: time, libjpeg-turbo-progs)
 # and pdfinfo (poppler-utils) for the check of the documents made.
 set -euo pipefail
-build=${1:?usage: bench_programs.sh BUILD_DIR [N]}
+build=${1:?usage: bench_programs.sh BUILD_DIR [N] [REPEAT]}
 n=${2:-200}
+repeat=${3:-3}
 work=$(mktemp -d /tmp/folvex-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -34,18 +37,28 @@ rm "$work/src.ppm"
 largest=$(ls -S "$work"/img*.jpg | head -1)
 echo "files: $n, $(du -sh "$work" | cut -f1) in all, largest $(stat -c %s "$largest") bytes"
 
-declare -A secs
-measure() {   # key label command...
+declare -A secs kbs
+# key label command...: best wall time of REPEAT runs (milliseconds kept),
+# largest peak RSS
+measure() {
     local key=$1 label=$2; shift 2
-    if ! /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt"; then
-        echo "$label failed:" >&2
-        tail -5 "$work/err.txt" >&2
-        exit 1
-    fi
-    local s kb
-    read -r s kb <"$work/time.txt"
-    secs[$key]=$s
-    printf '%-24s %8.2f s  %8d KB peak\n' "$label" "$s" "$kb"
+    local best="" peak=0 i t0 t1 ms kb
+    for i in $(seq 1 "$repeat"); do
+        t0=$(date +%s%N)
+        if ! /usr/bin/time -f "%M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt"; then
+            echo "$label failed:" >&2
+            tail -5 "$work/err.txt" >&2
+            exit 1
+        fi
+        t1=$(date +%s%N)
+        ms=$(( (t1 - t0) / 1000000 ))
+        kb=$(tail -1 "$work/time.txt")
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+        if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+    done
+    secs[$key]=$best
+    kbs[$key]=$peak
+    printf '%-24s %9.3f s  %8d KB peak\n' "$label" "$(awk -v ms="$best" 'BEGIN {print ms / 1000}')" "$peak"
 }
 pages() {   # file expected-pages: refuses a document without all its pages
     local got
@@ -56,7 +69,7 @@ pages() {   # file expected-pages: refuses a document without all its pages
     fi
     echo "    $1: $got pages, $(stat -c %s "$1") bytes"
 }
-ratio() { python3 -c "import sys; a,b=map(float,sys.argv[1:]); print('%.2f' % (a/max(b,0.01)))" "$1" "$2"; }
+ratio() { python3 -c "import sys; a,b=map(float,sys.argv[1:]); print('%.2f' % (a/max(b,1.0)))" "$1" "$2"; }
 
 cd "$work"
 measure cat "cat" sh -c 'cat img*.jpg >/dev/null'
@@ -77,5 +90,7 @@ measure line "lineroll" "$build/lineroll" -o text.pdf text.txt
 pages text.pdf 758   # 66 lines a page
 
 echo "pixmount / jpegtran -copy none:   $(ratio "${secs[pix]}" "${secs[jpegtran]}")  (target 1.1)"
-echo "pixmount passthrough / cat:       $(ratio "${secs[pass]}" "${secs[cat]}")  (target 2; peak under largest file + 16 MB)"
-echo "lineroll / gzip -6:               $(ratio "${secs[line]}" "${secs[gzip]}")  (target 1.5; peak under 20 MB)"
+echo "pixmount passthrough / cat:       $(ratio "${secs[pass]}" "${secs[cat]}")  (target 2)"
+echo "pixmount passthrough peak:        $(( kbs[pass] / 1024 )) MB  (target under largest file + 16 MB = $(( ($(stat -c %s "$largest") / 1024 + 16384) / 1024 )) MB)"
+echo "lineroll / gzip -6:               $(ratio "${secs[line]}" "${secs[gzip]}")  (target 1.5)"
+echo "lineroll peak:                    $(( kbs[line] / 1024 )) MB  (target under 20 MB)"

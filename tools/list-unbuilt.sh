@@ -5,8 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-out=$(grep -rn --include='*.cpp' --include='*.h' -E 'PDF_UNBUILT\([^,]*, *unbuilt_(noop|fails)\)' $(ls -d libs progs 2>/dev/null) |
-      grep -v 'define PDF_UNBUILT' | grep -vE '^[^:]+:[0-9]+: *(\*|/\*|//)' |
+out=$( { grep -rn --include='*.cpp' --include='*.h' -E 'PDF_UNBUILT\([^,]*, *unbuilt_(noop|fails)\)' $(ls -d libs progs 2>/dev/null) || true; } |
+      { grep -v 'define PDF_UNBUILT' || true; } | { grep -vE '^[^:]+:[0-9]+: *(\*|/\*|//)' || true; } |
       sed -E 's/^([^:]+):([0-9]+):.*unbuilt_(noop|fails).*/\1 \2 \3/' |
       while read -r file line kind; do
           # the function is the last definition line above the mark

@@ -20,6 +20,9 @@ cmake --build "$out/normal" -j "$jobs"
 echo "== exported names"
 bash "$top/tools/check-exports.sh" "$out/normal"
 
+echo "== least bodies left"
+bash "$top/tools/list-unbuilt.sh" --none
+
 echo "== sanitizer build"
 cmake -S "$top" -B "$out/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLVEX_WERROR=ON \
       -DFOLVEX_SANITIZE=ON -DFOLVEX_BENCH=OFF >/dev/null

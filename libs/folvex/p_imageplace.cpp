@@ -560,3 +560,98 @@ void pdf_fit_xobject_internal(PDF *p, pdf_xobject_options *xo,
             pdf_set_autotgroup(p, pdc_true);
     }
 }
+
+/* ---- TIFF orientation, RGBA rows and strips ------------------------------ */
+
+namespace {
+
+/* the orientation tags 1..8: angle added to the placement, and the
+ * horizontal mirror factor */
+const int tiff_orient_angle[8] = {0, 0, 180, 180, 90, 270, 270, 90};
+const int tiff_orient_mirror[8] = {1, -1, 1, -1, -1, 1, -1, 1};
+
+} /* namespace */
+
+void pdf_orient_tiff_placement(PDF *p, pdf_image *image, int *orientate,
+                               pdc_vector *tscale, pdc_box *clipbox,
+                               pdc_bool kclip)
+{
+    (void) p;
+    int tag = image->orientation;
+    if (tag < 1 || tag > 8)
+        return;
+
+    int angle = tiff_orient_angle[tag - 1];
+    *orientate += angle;
+    if (*orientate >= 360)
+        *orientate -= 360;
+    tscale->x = tiff_orient_mirror[tag - 1];
+
+    if (!kclip)
+        return;
+
+    /* turn the clip box with the element: e is its size as stored */
+    pdc_scalar ex = std::fabs(image->width), ey = std::fabs(image->height);
+    pdc_scalar llx = clipbox->ll.x, lly = clipbox->ll.y;
+    pdc_scalar urx = clipbox->ur.x, ury = clipbox->ur.y;
+    pdc_scalar b[4] = {llx, lly, urx, ury};
+
+    switch (angle) {
+    case 90: b[0] = lly; b[1] = ex - urx; b[2] = ury; b[3] = ex - llx; break;
+    case 180:
+        b[0] = ex - urx; b[1] = ey - ury; b[2] = ex - llx; b[3] = ey - lly;
+        break;
+    case 270: b[0] = ey - ury; b[1] = llx; b[2] = ey - lly; b[3] = urx; break;
+    default: break;
+    }
+    if (tscale->x == -1) {
+        /* mirror the x range inside the element's width */
+        pdc_scalar x0 = ex - b[2], x1 = ex - b[0];
+        b[0] = x0;
+        b[2] = x1;
+    }
+    clipbox->ll.x = b[0];
+    clipbox->ll.y = b[1];
+    clipbox->ur.x = b[2];
+    clipbox->ur.y = b[3];
+}
+
+void pdf_flip_pixelmode_placement(PDF *p, pdf_image *image,
+                                  pdc_vector *tscale, pdc_box *clipbox)
+{
+    (void) p;
+    pdc_scalar ey = std::fabs(image->height);
+    pdc_scalar lly = clipbox->ll.y, ury = clipbox->ur.y;
+
+    tscale->y = -1;
+    clipbox->ll.y = ey - ury;
+    clipbox->ur.y = ey - lly;
+}
+
+/* Draws the strips of an image, each in a unit square, the last (and
+ * possibly shorter) strip at the bottom and first. */
+void pdf_draw_image_strips(PDF *p, pdf_image *image, pdc_scalar lastratio)
+{
+    pdc_matrix m;
+
+    if (lastratio != 1) {
+        pdc_scale_matrix(1, lastratio, &m);
+        pdf_concat_raw(p, &m);
+    }
+    for (int i = image->strips - 1; i >= 0; i--) {
+        int no = image->no + i;
+
+        pdc_printf(p->out, "/I%d Do\n", no);
+        p->xobjects[no].flags |= PDF_XOBJ_ONPAGE;
+        if (i == 0)
+            break;
+        if (i == image->strips - 1) {
+            /* undo the last strip's height and move one strip up */
+            m.a = 1; m.b = 0; m.c = 0; m.d = 1 / lastratio;
+            m.e = 0; m.f = 1;
+        } else {
+            pdc_translation_matrix(0, 1, &m);
+        }
+        pdf_concat_raw(p, &m);
+    }
+}

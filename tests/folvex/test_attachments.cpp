@@ -9,38 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_fixture.h"
-#include "pdf_tools.h"
-#include "temp_files.h"
+#include "doc_file_fixture.h"
 
 #include "folvex.h"
 #include "p_intern.h"
 
 namespace {
 
-struct Lib {
-    PDF *p;
-    Lib() : p(PDF_new()) {}
-    ~Lib() { PDF_delete(p); }
-};
-
-const char *g_buf;
-long g_size;
 const char *g_docopts;
 const char *g_endopts;
 const char *g_compress;
 int g_result;
-
-std::string fetch_doc(PDF *p)
-{
-    g_buf = NULL;
-    g_size = 0;
-    if (client_call(p, [](PDF *q) { g_buf = PDF_get_buffer(q, &g_size); }) !=
-        0)
-        return "";
-    return g_buf != NULL ? std::string(g_buf, (size_t) g_size)
-                         : std::string();
-}
 
 void write_file(const std::string &name, const std::string &data)
 {

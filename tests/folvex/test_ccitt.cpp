@@ -82,28 +82,6 @@ std::string reversed_bits(std::string s)
     return s;
 }
 
-/* dictionaries and stream data of the image XObjects, in file order */
-struct XImage {
-    std::string dict, data;
-};
-
-std::vector<XImage> ximages(const std::string &pdf)
-{
-    std::vector<XImage> out;
-    for (size_t at = pdf.find("<</Subtype/Image"); at != std::string::npos;
-         at = pdf.find("<</Subtype/Image", at + 1)) {
-        XImage x;
-        size_t s = pdf.find("stream\n", at);
-        x.dict = pdf.substr(at, s - at);
-        s += 7;
-        size_t e = pdf.find("endstream", s);
-        if (e > s)
-            x.data = pdf.substr(s, e - s - 1);
-        out.push_back(x);
-    }
-    return out;
-}
-
 const int kScale = 8;
 
 class Ccitt : public ImageFileTest {

@@ -14,9 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_fixture.h"
-#include "pdf_tools.h"
-#include "temp_files.h"
+#include "image_fixture.h"
 
 #include "folvex.h"
 #include "p_color.h"
@@ -29,15 +27,6 @@
 namespace {
 
 const std::string kImages = std::string(FOLVEX_TEST_DATA) + "/images/";
-
-size_t count_of(const std::string &hay, const std::string &needle)
-{
-    size_t n = 0;
-    for (size_t pos = hay.find(needle); pos != std::string::npos;
-         pos = hay.find(needle, pos + 1))
-        n++;
-    return n;
-}
 
 /* the dictionary of the first image XObject, object and length numbers
  * replaced by N and L */
@@ -123,24 +112,12 @@ protected:
     std::vector<std::string> files;
 };
 
-/* the arguments and result of a load made inside a client try level */
-struct {
-    const char *type, *name, *opts;
-    int result;
-} g_load;
-
-void do_load(PDF *p)
-{
-    g_load.result =
-        PDF_load_image(p, g_load.type, g_load.name, 0, g_load.opts);
-}
-
-/* 0 and the handle in g_load.result, or the number of the exception */
+/* 0 and the handle in g_image_load.result, or the number of the
+ * exception */
 int load(PDF *p, const char *type, const std::string &name,
          const char *opts = "")
 {
-    g_load = {type, name.c_str(), opts, -2};
-    return client_call(p, do_load);
+    return load_image_caught(p, type, name.c_str(), opts, NULL);
 }
 
 /* draws XObject entry n on the open page, as placement would */
@@ -399,7 +376,7 @@ TEST_F(ImgDoc, ArraysGrowAndKeepHandles)
     std::vector<int> handles;
     for (int i = 0; i < 130; i++) {
         ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
-        handles.push_back(g_load.result);
+        handles.push_back(g_image_load.result);
     }
     for (int i = 0; i < 130; i++)
         EXPECT_EQ(handles[i], i);
@@ -414,7 +391,7 @@ TEST_F(ImgDoc, ArraysGrowAndKeepHandles)
     /* a closed slot is reused first */
     PDF_close_image(p, 5);
     ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0);
-    EXPECT_EQ(g_load.result, 5);
+    EXPECT_EQ(g_image_load.result, 5);
 
     /* resource names count the table entries, also past the growth */
     PDF_begin_page_ext(p, 100, 100, "");
@@ -480,7 +457,7 @@ TEST_F(ImgDoc, LoadsAJpegAndReportsItsGeometry)
     begin();
     ASSERT_EQ(load(p, "auto", kImages + "photo-rgb.jpg"), 0)
         << PDF_get_errmsg(p);
-    int im = g_load.result;
+    int im = g_image_load.result;
     EXPECT_EQ(im, 0);
     EXPECT_EQ(PDF_get_value(p, "imagewidth", im), 200);
     EXPECT_EQ(PDF_get_value(p, "imageheight", im), 100);
@@ -490,7 +467,7 @@ TEST_F(ImgDoc, LoadsAJpegAndReportsItsGeometry)
     EXPECT_EQ(p->images[im].fp, nullptr);
 
     ASSERT_EQ(load(p, "JPEG", kImages + "photo-gray.jpg"), 0);
-    EXPECT_EQ(g_load.result, 1);
+    EXPECT_EQ(g_image_load.result, 1);
     /* JFIF unit 0: only the aspect ratio */
     EXPECT_EQ(PDF_get_value(p, "resx", 1), -1);
     EXPECT_EQ(PDF_get_value(p, "resy", 1), -2);
@@ -522,7 +499,7 @@ TEST_F(ImgDoc, HandlesCountFromOneUnderHastobepos)
     begin();
     PDF_set_parameter(p, "hastobepos", "true");
     ASSERT_EQ(load(p, "jpeg", kImages + "photo-gray.jpg"), 0);
-    EXPECT_EQ(g_load.result, 1);
+    EXPECT_EQ(g_image_load.result, 1);
     EXPECT_EQ(PDF_get_value(p, "imagewidth", 1), 64);
     PDF_close_image(p, 1);
     EXPECT_FALSE(p->images[0].in_use);
@@ -537,13 +514,13 @@ TEST_F(ImgDoc, AutoTriesAlternativeExtensionsLowerCaseFirst)
     pvf("other.tiff", jpg);
 
     ASSERT_EQ(load(p, "AUTO", "photo"), 0) << PDF_get_errmsg(p);
-    EXPECT_STREQ(p->images[g_load.result].filename, "photo.JPG");
+    EXPECT_STREQ(p->images[g_image_load.result].filename, "photo.JPG");
     ASSERT_EQ(load(p, "auto", "other"), 0) << PDF_get_errmsg(p);
-    EXPECT_STREQ(p->images[g_load.result].filename, "other.tiff");
+    EXPECT_STREQ(p->images[g_image_load.result].filename, "other.tiff");
 
     /* not found under any name: the message names the file as given */
     ASSERT_EQ(load(p, "auto", "nothing"), 0);
-    EXPECT_EQ(g_load.result, -1);
+    EXPECT_EQ(g_image_load.result, -1);
     EXPECT_NE(std::string(PDF_get_errmsg(p)).find("'nothing'"),
               std::string::npos) << PDF_get_errmsg(p);
     finish();
@@ -557,9 +534,9 @@ TEST_F(ImgDoc, DetectionLooksForTheJpegMarkerIn769Bytes)
     pvf("j769", std::string(769, 'x') + jpg);
 
     ASSERT_EQ(load(p, "auto", "j768"), 0);
-    EXPECT_EQ(g_load.result, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(g_image_load.result, 0) << PDF_get_errmsg(p);
     ASSERT_EQ(load(p, "auto", "j769"), 0);
-    EXPECT_EQ(g_load.result, -1);
+    EXPECT_EQ(g_image_load.result, -1);
     EXPECT_EQ(PDF_get_errnum(p), 2434);
     EXPECT_STREQ(PDF_get_errmsg(p), "Unknown image type in file 'j769'");
     EXPECT_FALSE(p->images[1].in_use);
@@ -619,7 +596,7 @@ TEST(ImgLoad, OptionErrorsAndThePolicy)
                                        << PDF_get_errmsg(p);
         } else {
             EXPECT_EQ(err, 0) << where << ": " << PDF_get_errmsg(p);
-            EXPECT_EQ(g_load.result, -1) << where;
+            EXPECT_EQ(g_image_load.result, -1) << where;
             EXPECT_EQ(PDF_get_errnum(p), c.expected) << where << ": "
                                                      << PDF_get_errmsg(p);
             for (int i = 0; i < p->images_capacity; i++)
@@ -642,7 +619,7 @@ TEST_F(ImgDoc, MaskedNeedsAOneStripGrayMask)
 
     /* PDF 1.3 takes only stencil masks */
     ASSERT_EQ(load(p, "jpeg", rgb, "masked 0"), 0);
-    EXPECT_EQ(g_load.result, -1);
+    EXPECT_EQ(g_image_load.result, -1);
     EXPECT_STREQ(PDF_get_errmsg(p), "Option 'masked' has bad image mask 0");
 
     /* a free slot is no mask at all: the option parser refuses it */
@@ -657,14 +634,14 @@ TEST_F(ImgDoc, MaskedRefusesAColourMask)
     ASSERT_EQ(load(p, "jpeg", kImages + "photo-gray.jpg"), 0);
     ASSERT_EQ(load(p, "jpeg", rgb), 0);
     ASSERT_EQ(load(p, "jpeg", rgb, "masked 1"), 0);
-    EXPECT_EQ(g_load.result, -1);
+    EXPECT_EQ(g_image_load.result, -1);
     EXPECT_EQ(PDF_get_errnum(p), 2406);
     EXPECT_NE(std::string(PDF_get_errmsg(p)).find("photo-rgb.jpg"),
               std::string::npos);
 
     /* an 8-bit gray image masks as a soft mask */
     ASSERT_EQ(load(p, "jpeg", rgb, "masked 0"), 0);
-    EXPECT_EQ(g_load.result, 2) << PDF_get_errmsg(p);
+    EXPECT_EQ(g_image_load.result, 2) << PDF_get_errmsg(p);
     EXPECT_EQ(p->images[2].mask, 0);
     pdc_id mid = p->xobjects[p->images[0].no].obj_id;
     std::string pdf = finish();
@@ -679,13 +656,13 @@ TEST_F(ImgDoc, WarningsChangeOnlyTheOptionTheyName)
 
     /* "page 1" on a JPEG only warns; "ignoreorientation" is kept */
     ASSERT_EQ(load(p, "jpeg", gray, "page 1 ignoreorientation"), 0);
-    EXPECT_EQ(g_load.result, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(g_image_load.result, 0) << PDF_get_errmsg(p);
     EXPECT_TRUE(p->images[0].ignoreorient);
 
     /* "template" with "inline" is dropped: an inline image in page scope */
     PDF_begin_page_ext(p, 100, 100, "");
     ASSERT_EQ(load(p, "jpeg", gray, "inline template"), 0);
-    EXPECT_EQ(g_load.result, 1) << PDF_get_errmsg(p);
+    EXPECT_EQ(g_image_load.result, 1) << PDF_get_errmsg(p);
     EXPECT_FALSE(p->images[1].in_use);
     EXPECT_EQ(p->xobjects_number, 1);
     PDF_end_page_ext(p, "");
@@ -722,7 +699,7 @@ TEST_F(ImgDoc, ErrorPolicyReturnLeavesNoSlot)
     begin();
     PDF_set_parameter(p, "errorpolicy", "return");
     ASSERT_EQ(load(p, "jpeg", "missing.jpg"), 0);
-    EXPECT_EQ(g_load.result, -1);
+    EXPECT_EQ(g_image_load.result, -1);
     EXPECT_NE(std::string(PDF_get_errmsg(p)).find("image file 'missing.jpg'"),
               std::string::npos) << PDF_get_errmsg(p);
     for (int i = 0; i < p->images_capacity; i++)
@@ -795,7 +772,7 @@ TEST_F(ImgDoc, Thumbnails)
         std::string opts =
             std::string("reftype fileref bpc 8 ") + r.opts;
         ASSERT_EQ(load(p, "jpeg", "thumb.jpg", opts.c_str()), 0);
-        ASSERT_GE(g_load.result, 0) << PDF_get_errmsg(p);
+        ASSERT_GE(g_image_load.result, 0) << PDF_get_errmsg(p);
     }
 
     static int handle;
@@ -805,7 +782,7 @@ TEST_F(ImgDoc, Thumbnails)
         std::string opts = std::string("reftype fileref bpc 8 ") + rows[i].opts;
         ASSERT_EQ(load(q, "jpeg", "thumb.jpg", opts.c_str()), 0);
         PDF_begin_page_ext(q, 100, 100, "");
-        handle = g_load.result;
+        handle = g_image_load.result;
         EXPECT_EQ(client_call(q, [](PDF *q) { PDF_add_thumbnail(q, handle); }),
                   rows[i].expected) << rows[i].opts << PDF_get_errmsg(q);
         if (rows[i].expected == 2426) {

@@ -245,56 +245,13 @@ std::string fixture(const char *name)
     return data;
 }
 
-/* ---- the image XObjects of a written file ---------------------------- */
-
-struct XImage {
-    std::string dict;
-    std::string data;
-};
-
-/* every image XObject in file order, with its stream bytes (the length
- * is read from the indirect length object) */
-std::vector<XImage> ximages(const std::string &pdf)
-{
-    std::vector<XImage> out;
-    for (size_t at = pdf.find("/Subtype/Image"); at != std::string::npos;
-         at = pdf.find("/Subtype/Image", at + 1)) {
-        size_t s = pdf.find("stream\n", at);
-        size_t l = pdf.find("/Length ", at);
-        if (s == std::string::npos || l == std::string::npos || l > s)
-            break;
-        XImage xi;
-        xi.dict = pdf.substr(at, s - at);
-        long len = -1;
-        long ref = std::atol(pdf.c_str() + l + 8);
-        size_t obj = pdf.find("\n" + std::to_string(ref) + " 0 obj\n");
-        if (obj != std::string::npos)
-            len = std::atol(pdf.c_str() + pdf.find("obj\n", obj) + 4);
-        if (len >= 0)
-            xi.data = pdf.substr(s + 7, (size_t) len);
-        out.push_back(xi);
-    }
-    return out;
-}
-
 /* ---- the fixture -------------------------------------------------------- */
 
-class Jpeg : public ::testing::Test {
+class Jpeg : public DiskImageTest {
 protected:
-    PDF *p = nullptr;
-    TempDir dir{"jpeg"};
-    std::string base, file;
-    std::vector<int> placed;
-    int serial = 0;
+    Jpeg() : DiskImageTest("jpeg", ".jpg") {}
 
-    void SetUp() override
-    {
-        p = PDF_new();
-        ASSERT_NE(p, nullptr);
-        base = dir.file("doc");
-        file = base + ".pdf";
-    }
-    void TearDown() override { PDF_delete(p); }
+    std::vector<int> placed;
 
     void begin(const char *optlist = "")
     {
@@ -302,24 +259,10 @@ protected:
             << PDF_get_errmsg(p);
     }
 
-    /* writes an input file and returns its name */
-    std::string input(const std::string &bytes)
-    {
-        std::string name = base + "_" + std::to_string(serial++) + ".jpg";
-        FILE *f = std::fopen(name.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f != NULL) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        return name;
-    }
-
     int load(const std::string &name, const std::string &optlist = "",
              const char *type = "jpeg")
     {
-        std::string opts = "errorpolicy=return " + optlist;
-        return PDF_load_image(p, type, name.c_str(), 0, opts.c_str());
+        return load_path(name, optlist, type);
     }
 
     /* loads bytes from a new file; a failure is a test failure */
@@ -341,34 +284,8 @@ protected:
         return checked();
     }
 
-    /* the written file, which qpdf finds no fault in */
-    std::string checked()
-    {
-        std::string out;
-        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
-        return slurp(file);
-    }
-
     /* what pdfimages -j extracts, in page order */
-    std::vector<std::string> pdfimages_j()
-    {
-        std::string out;
-        std::string root = base + "_x";
-        EXPECT_EQ(run("pdfimages -j '" + file + "' '" + root + "'", &out), 0)
-            << out;
-        std::vector<std::string> got;
-        for (int i = 0;; i++) {
-            char num[16];
-            std::snprintf(num, sizeof num, "-%03d.jpg", i);
-            std::string name = root + num;
-            std::string data = slurp(name);
-            if (data.empty())
-                break;
-            std::remove(name.c_str());
-            got.push_back(data);
-        }
-        return got;
-    }
+    std::vector<std::string> pdfimages_j() { return pdfimages("-j", ".jpg"); }
 };
 
 void expect_same_pixels(const std::string &original, const std::string &got,

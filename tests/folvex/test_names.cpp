@@ -138,15 +138,6 @@ std::vector<std::pair<long, std::string>> objects(const std::string &text)
     return objs;
 }
 
-size_t count_of(const std::string &hay, const std::string &needle)
-{
-    size_t n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos;
-         at = hay.find(needle, at + 1))
-        n++;
-    return n;
-}
-
 TEST_F(Names, TreesHaveLeavesOf32)
 {
     struct {

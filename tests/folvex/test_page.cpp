@@ -28,15 +28,6 @@ namespace {
 
 
 
-size_t count_of(const std::string &hay, const std::string &needle)
-{
-    size_t n = 0;
-    for (size_t pos = hay.find(needle); pos != std::string::npos;
-         pos = hay.find(needle, pos + 1))
-        n++;
-    return n;
-}
-
 class Pages : public DocFileTest {
 protected:
     Pages() : DocFileTest("page") {}

@@ -6,47 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_fixture.h"
-#include "pdf_tools.h"
-#include "temp_files.h"
+#include "doc_file_fixture.h"
 
 #include "folvex.h"
 #include "p_intern.h"
 
 namespace {
 
-struct Lib {
-    PDF *p;
-    Lib() : p(PDF_new()) {}
-    ~Lib() { PDF_delete(p); }
-};
-
-const char *g_buf;
-long g_size;
 const char *g_docopts;
 const char *g_endopts;
-
-std::string fetch_doc(PDF *p)
-{
-    g_buf = NULL;
-    g_size = 0;
-    if (client_call(p, [](PDF *q) { g_buf = PDF_get_buffer(q, &g_size); }) !=
-        0)
-        return "";
-    return g_buf != NULL ? std::string(g_buf, (size_t) g_size)
-                         : std::string();
-}
 
 void check_with_qpdf(const std::string &pdf)
 {
     TempDir dir("vp");
-    std::string file = dir.file("out.pdf");
-    FILE *f = std::fopen(file.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(pdf.data(), 1, pdf.size(), f);
-    std::fclose(f);
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+    checked_file(dir, pdf);
 }
 
 /* the catalog object of a finished document */

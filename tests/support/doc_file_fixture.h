@@ -26,6 +26,16 @@ struct Lib {
 
 /* ---- documents in memory and in a test directory -------------------------- */
 
+/* how often needle stands in hay (overlapping runs counted) */
+inline size_t count_of(const std::string &hay, const std::string &needle)
+{
+    size_t n = 0;
+    for (size_t pos = hay.find(needle); pos != std::string::npos;
+         pos = hay.find(needle, pos + 1))
+        n++;
+    return n;
+}
+
 /* the buffer handed out of the client body of fetch_doc */
 inline const char *g_fetch_buf;
 inline long g_fetch_size;

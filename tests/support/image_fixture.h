@@ -38,6 +38,36 @@ inline std::vector<std::string> image_dicts(const std::string &pdf)
     return out;
 }
 
+struct XImage {
+    std::string dict;
+    std::string data;
+};
+
+/* every image XObject in file order, with its stream bytes (the length
+ * is read from the indirect length object) */
+inline std::vector<XImage> ximages(const std::string &pdf)
+{
+    std::vector<XImage> out;
+    for (size_t at = pdf.find("/Subtype/Image"); at != std::string::npos;
+         at = pdf.find("/Subtype/Image", at + 1)) {
+        size_t s = pdf.find("stream\n", at);
+        size_t l = pdf.find("/Length ", at);
+        if (s == std::string::npos || l == std::string::npos || l > s)
+            break;
+        XImage xi;
+        xi.dict = pdf.substr(at, s - at);
+        long len = -1;
+        long ref = std::atol(pdf.c_str() + l + 8);
+        size_t obj = pdf.find("\n" + std::to_string(ref) + " 0 obj\n");
+        if (obj != std::string::npos)
+            len = std::atol(pdf.c_str() + pdf.find("obj\n", obj) + 4);
+        if (len >= 0)
+            xi.data = pdf.substr(s + 7, (size_t) len);
+        out.push_back(xi);
+    }
+    return out;
+}
+
 /* ---- loading ------------------------------------------------------------ */
 
 /* the arguments and result of a load made inside a client try level (a
@@ -158,6 +188,91 @@ protected:
 private:
     std::string ext_;
     int scale_;
+};
+
+/* One context writing a document to a file in a directory of the test's
+ * own; inputs are files written next to it.  Names are base + "_<n>" and
+ * the extension. */
+class DiskImageTest : public ::testing::Test {
+protected:
+    DiskImageTest(const char *tag, const char *ext) : dir(tag), ext_(ext) {}
+
+    PDF *p = nullptr;
+    TempDir dir;
+    std::string base, file;
+    int serial = 0;
+
+    void SetUp() override
+    {
+        p = PDF_new();
+        ASSERT_NE(p, nullptr);
+        base = dir.file("doc");
+        file = base + ".pdf";
+    }
+    void TearDown() override { PDF_delete(p); }
+
+    /* the name of a new input file */
+    std::string input_name()
+    {
+        return base + "_" + std::to_string(serial++) + ext_;
+    }
+
+    /* writes an input file and returns its name */
+    std::string input(const std::string &bytes)
+    {
+        std::string name = input_name();
+        FILE *f = std::fopen(name.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f != NULL) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return name;
+    }
+
+    /* loads a file under errorpolicy=return: the handle or -1 */
+    int load_path(const std::string &name, const std::string &optlist,
+                  const char *type)
+    {
+        std::string opts = "errorpolicy=return " + optlist;
+        return PDF_load_image(p, type, name.c_str(), 0, opts.c_str());
+    }
+
+    /* the written file, which qpdf finds no fault in */
+    std::string checked()
+    {
+        std::string out;
+        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+        return slurp(file);
+    }
+
+    /* what pdfimages extracts with the flag ("-j", "-png") into files of
+     * the extension, in page order */
+    std::vector<std::string> pdfimages(const char *flag, const char *ext)
+    {
+        std::string out;
+        std::string root = base + "_x";
+        EXPECT_EQ(run(std::string("pdfimages ") + flag + " '" + file +
+                          "' '" + root + "'",
+                      &out),
+                  0)
+            << out;
+        std::vector<std::string> got;
+        for (int i = 0;; i++) {
+            char num[16];
+            std::snprintf(num, sizeof num, "-%03d%s", i, ext);
+            std::string name = root + num;
+            std::string data = slurp(name);
+            if (data.empty())
+                break;
+            std::remove(name.c_str());
+            got.push_back(data);
+        }
+        return got;
+    }
+
+private:
+    std::string ext_;
 };
 
 /* ---- JPEG inputs -------------------------------------------------------- */
