@@ -39,7 +39,6 @@ std::string errtext(PDF *p)
            PDF_get_apiname(p) + ": " + PDF_get_errmsg(p);
 }
 
-
 /* ---- memory procedures that count and can fail ------------------------ */
 
 struct memlog {
@@ -696,7 +695,8 @@ std::string c_client()
 
 int run(const std::string &cmd, std::string *out, std::string *err)
 {
-    const std::string o = temp_name("api", "client_out"), e = temp_name("api", "client_err");
+    const std::string o = temp_name("api", "client_out"),
+                      e = temp_name("api", "client_err");
     int rc = std::system((cmd + " >" + o + " 2>" + e).c_str());
     *out = slurp(o);
     *err = slurp(e);

@@ -254,9 +254,6 @@ bool touches_page(const keyrow &r)
 
 /* ---- fixtures -------------------------------------------------------------------- */
 
-
-
-
 /* begins an in-memory document, then makes `state` current */
 void enter(PDF *p, int state)
 {

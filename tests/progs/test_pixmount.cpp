@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include "pdf_tools.h"
@@ -65,6 +66,51 @@ void write_jpeg(const std::string &name, int w, int h, int unit, int xd,
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+// a TIFF of `pages` gray pages of w x h pixels
+void write_tiff(const std::string &name, int pages, int w, int h)
+{
+    TIFF *t = TIFFOpen(name.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    std::vector<unsigned char> row(w);
+    for (int pg = 0; pg < pages; pg++) {
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, pg, pages);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++)
+                row[x] = (unsigned char) (pg * 60 + x + y);
+            TIFFWriteScanline(t, row.data(), y, 0);
+        }
+        TIFFWriteDirectory(t);
+    }
+    TIFFClose(t);
+}
+
+// an animated GIF of two 4 x 4 frames (a one-colour picture each)
+void write_gif(const std::string &name)
+{
+    static const unsigned char frame[] = {
+        0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0,      // image descriptor
+        0x02, 0x05, 0x84, 0x8F, 0xA9, 0xCB, 0x53, 0x00};
+    std::string g("GIF89a\x04\x00\x04\x00\x80\x00\x00", 13);
+    g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);   // black, white
+    g += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    g.append((const char *) frame, sizeof frame);
+    g += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    g.append((const char *) frame, sizeof frame);
+    g += '\x3B';
+    FILE *f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(g.data(), 1, g.size(), f);
     std::fclose(f);
 }
 
@@ -226,6 +272,40 @@ TEST(Pixmount, ForcedResolutionSizesThePage)
     run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Page size:       72 x 36 pts"), std::string::npos)
         << info;
+}
+
+TEST(Pixmount, ThreePageTiffGivesThreePagesWithFrameBookmarks)
+{
+    TempDir d("pixmount");
+    write_tiff(d.file("three.tif"), 3, 20, 10);
+    Result r = pixmount(d, "-o out.pdf three.tif");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err, "Processing image file 'three.tif'...(3 frames)\n");
+    check_pdf(d.file("out.pdf"));
+
+    std::string info;
+    run("pdfinfo '" + d.file("out.pdf") + "'", &info);
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+
+    // the file's bookmark holds "page 2" and "page 3"
+    std::string doc = qdf(d.file("out.pdf"));
+    EXPECT_NE(doc.find("/Title (three.tif)"), std::string::npos);
+    EXPECT_NE(doc.find("/Title (page 2)"), std::string::npos);
+    EXPECT_NE(doc.find("/Title (page 3)"), std::string::npos);
+    EXPECT_NE(doc.find("/Count 2"), std::string::npos);
+}
+
+TEST(Pixmount, AnimatedGifGivesOnePage)
+{
+    TempDir d("pixmount");
+    write_gif(d.file("anim.gif"));
+    Result r = pixmount(d, "-o out.pdf anim.gif");
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(r.err, "Processing image file 'anim.gif'...\n");
+    check_pdf(d.file("out.pdf"));
+    std::string info;
+    run("pdfinfo '" + d.file("out.pdf") + "'", &info);
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
 }
 
 } // namespace
