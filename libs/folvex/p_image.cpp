@@ -770,20 +770,14 @@ int pdf_image_fail(PDF *p, pdf_image *image, const char *kind, int errnum,
                    const char *parm)
 {
     const char *fname = pdf_get_image_filename(p, image);
-    switch (errnum) {
-    case 1054:
+    if (parm != NULL)
+        pdc_set_errmsg(p->pdc, errnum, parm, fname, NULL, NULL);
+    else if (errnum == 1054)
         pdc_set_errmsg(p->pdc, errnum, fname, kind, NULL, NULL);
-        break;
-    case 2400:
+    else if (errnum == 2400)
         pdc_set_errmsg(p->pdc, errnum, kind, fname, NULL, NULL);
-        break;
-    default:
-        if (parm == NULL)
-            pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
-        else
-            pdc_set_errmsg(p->pdc, errnum, parm, fname, NULL, NULL);
-        break;
-    }
+    else
+        pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
     return -1;
 }
 

@@ -310,8 +310,9 @@ int pdf_get_image_orientation(PDF *p, int im);
 int pdf_get_image_colorspace(PDF *p, int im);
 const char *pdf_get_image_filename(PDF *p, pdf_image *image);
 /* records the failure errnum of a reader for an image file of the kind
- * named ("GIF"), and returns -1: messages 1054 and 2400 get the file name
- * and the kind, any other parm (if given) and the file name */
+ * named ("GIF"), and returns -1: the message gets parm and the file name;
+ * without parm, 1054 and 2400 get the file name and the kind, any other
+ * the file name */
 int pdf_image_fail(PDF *p, pdf_image *image, const char *kind, int errnum,
                    const char *parm = NULL);
 /* writes the name of a colour-space slot's type to the image log */

@@ -87,12 +87,7 @@ namespace {
 /* a failure recorded for the loader: -1 */
 int png_fail(PDF *p, pdf_image *image, int errnum, const char *parm1)
 {
-    const char *fname = pdf_get_image_filename(p, image);
-    if (parm1 == NULL)
-        pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
-    else
-        pdc_set_errmsg(p->pdc, errnum, parm1, fname, NULL, NULL);
-    return -1;
+    return pdf_image_fail(p, image, "PNG", errnum, parm1);
 }
 
 /* a shim status other than ok as the reader's failure */

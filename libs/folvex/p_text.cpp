@@ -1075,6 +1075,29 @@ pdc_scalar pdf_calculate_textsize(PDF *p, const pdc_byte *text, int len,
             p->pdc, (size_t) to->nglyphs * sizeof(pdc_scalar), fn, NULL,
             NULL);
 
+    /* the common case: one byte a character, horizontal, proportional,
+     * a width per code, no advances and no break character */
+    if (cl == 1 && !currfont->ft.vertical && currfont->opt.monospace == 0 &&
+        currfont->ft.m.widths != NULL && breakchar <= 0 &&
+        (to->nglyphs <= 0 || to->xadvancelist == NULL)) {
+        const int *widths = currfont->ft.m.widths;
+        const int numwidths = currfont->ft.m.numwidths;
+        const int defwidth = currfont->ft.m.defwidth;
+        const int spacechar = (int) currfont->ft.spacechar;
+        long long sum = 0;
+
+        for (int i = 0; i < n; i++) {
+            int c = text[i];
+            int w = c < numwidths ? widths[c] : pdc_code_notfound;
+
+            if (w == pdc_code_notfound)
+                w = defwidth;
+            sum += w;
+            nspaces += c == spacechar;
+        }
+        width = (pdc_scalar) sum;
+        nglyphs = n;
+    } else
     for (int i = 0; i < n; i++) {
         int c = text_char(text, i, cl);
         int w;

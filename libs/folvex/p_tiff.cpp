@@ -86,12 +86,7 @@ const char TIFF_FN[] = "pdf_process_TIFF_data";
 /* a failure recorded for the loader: -1 */
 int tiff_fail(PDF *p, pdf_image *image, int errnum, const char *parm1)
 {
-    const char *fname = pdf_get_image_filename(p, image);
-    if (parm1 == NULL)
-        pdc_set_errmsg(p->pdc, errnum, fname, NULL, NULL, NULL);
-    else
-        pdc_set_errmsg(p->pdc, errnum, parm1, fname, NULL, NULL);
-    return -1;
+    return pdf_image_fail(p, image, "TIFF", errnum, parm1);
 }
 
 int tiff_fail_num(PDF *p, pdf_image *image, int errnum, long value)

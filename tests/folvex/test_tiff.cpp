@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_tools.h"
+#include "image_fixture.h"
 
 #include "folvex.h"
 
@@ -257,65 +257,11 @@ bool patch_tag(std::string &d, unsigned tag, uint32_t value)
     return false;
 }
 
-/* ---- the image XObjects of a written file -------------------------------- */
-
-struct XImage {
-    std::string dict;
-    std::string data;
-};
-
-std::vector<XImage> ximages(const std::string &pdf)
-{
-    std::vector<XImage> out;
-    for (size_t at = pdf.find("/Subtype/Image"); at != std::string::npos;
-         at = pdf.find("/Subtype/Image", at + 1)) {
-        size_t s = pdf.find("stream\n", at);
-        size_t l = pdf.find("/Length ", at);
-        if (s == std::string::npos || l == std::string::npos || l > s)
-            break;
-        XImage xi;
-        xi.dict = pdf.substr(at, s - at);
-        long ref = std::atol(pdf.c_str() + l + 8);
-        size_t obj = pdf.find("\n" + std::to_string(ref) + " 0 obj\n");
-        if (obj != std::string::npos) {
-            long len = std::atol(pdf.c_str() + pdf.find("obj\n", obj) + 4);
-            xi.data = pdf.substr(s + 7, (size_t) len);
-        }
-        out.push_back(xi);
-    }
-    return out;
-}
-
-bool contains(const std::string &hay, const std::string &needle)
-{
-    return hay.find(needle) != std::string::npos;
-}
-
 /* ---- the fixture ------------------------------------------------------------ */
 
-class TiffTest : public ::testing::Test {
+class TiffTest : public DiskImageTest {
 protected:
-    PDF *p = nullptr;
-    std::string base, file;
-    std::vector<std::string> inputs;
-    int serial = 0;
-
-    void SetUp() override
-    {
-        p = PDF_new();
-        ASSERT_NE(p, nullptr);
-        base = std::string("/tmp/folvex_test_tiff_") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(getpid());
-        file = base + ".pdf";
-    }
-    void TearDown() override
-    {
-        PDF_delete(p);
-        std::remove(file.c_str());
-        for (const std::string &f : inputs)
-            std::remove(f.c_str());
-    }
+    TiffTest() : DiskImageTest("tiff", ".tif") {}
 
     /* uncompressed output: the streams show what the reader delivered */
     void begin(const std::string &optlist = "")
@@ -325,12 +271,7 @@ protected:
         PDF_set_value(p, "compress", 0);
     }
 
-    std::string name()
-    {
-        std::string n = base + "_" + std::to_string(serial++) + ".tif";
-        inputs.push_back(n);
-        return n;
-    }
+    std::string name() { return input_name(); }
 
     /* a file of pages */
     std::string tiff(const std::vector<Tif> &pages)
@@ -341,54 +282,25 @@ protected:
     }
 
     /* a file of given bytes */
-    std::string raw(const std::string &bytes)
-    {
-        std::string n = name();
-        FILE *f = std::fopen(n.c_str(), "wb");
-        if (f != NULL) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-        return n;
-    }
+    std::string raw(const std::string &bytes) { return input(bytes); }
 
     int load(const std::string &path, const std::string &optlist = "",
              const char *type = "tiff")
     {
-        std::string opts = "errorpolicy=return " + optlist;
-        return PDF_load_image(p, type, path.c_str(), 0, opts.c_str());
+        return load_path(path, optlist, type);
     }
 
     /* one page placing the images; the checked file's bytes */
     std::string finish(const std::vector<int> &placed)
     {
-        PDF_begin_page_ext(p, 200, 200, "");
-        for (int im : placed)
-            PDF_fit_image(p, im, 0, 0, "");
-        PDF_end_page_ext(p, "");
+        place_on_one_page(p, placed);
         PDF_end_document(p, "");
-        std::string out;
-        EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
-        return slurp(file);
+        return checked();
     }
 
     std::vector<std::string> pdfimages_png()
     {
-        std::string out, root = base + "_x";
-        EXPECT_EQ(run("pdfimages -png '" + file + "' '" + root + "'", &out),
-                  0)
-            << out;
-        std::vector<std::string> got;
-        for (int i = 0;; i++) {
-            char num[16];
-            std::snprintf(num, sizeof num, "-%03d.png", i);
-            std::string data = slurp(root + num);
-            if (data.empty())
-                break;
-            std::remove((root + num).c_str());
-            got.push_back(data);
-        }
-        return got;
+        return pdfimages("-png", ".png");
     }
 };
 
@@ -942,7 +854,6 @@ TEST_F(TiffTest, StripsAndOrientationArePlacedUpright)
     ASSERT_EQ(run("qpdf '" + file + "' --pages . 2 -- '" + two + "'", &out),
               0)
         << out;
-    inputs.push_back(two);
     got = render_gray(two, base + "_s", &w, &h);
     ASSERT_EQ(w, 6);
     ASSERT_EQ(h, 10);
