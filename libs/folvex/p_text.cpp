@@ -958,7 +958,33 @@ pdc_bool pdf_check_textstring(PDF *p, const char *text, int len, int flags,
                 charlen == 2 && (flags & PDF_TEXT_TOUNICODE) != 0;
 
             outcl = unicodeout ? 2 : 1;
-            for (int i = 0; i < n; i++) {
+
+            /* one byte a character in an 8-bit encoding: the bytes stay
+             * as they are; only the characters without a glyph are
+             * counted */
+            pdc_bool counted = pdc_false;
+            if (charlen == 1 && enc >= 0) {
+                const pdc_ushort *c2g = currfont->ft.code2gid;
+                const int ncodes = currfont->ft.numcodes;
+                const int gid0code = currfont->gid0code;
+                const pdc_bool breaks = (flags & PDF_TEXT_LINEBREAKS) != 0;
+
+                for (int i = 0; i < n; i++) {
+                    int c = result[i];
+                    int uv = ev != NULL ? ev->codes[c] : c;
+
+                    if (c == 0 ||
+                        (breaks &&
+                         pdc_is_linebreaking_relchar((pdc_ushort) uv)))
+                        continue;
+                    pdc_bool glyph =
+                        c < ncodes && (c2g == NULL || c2g[c] != 0);
+                    if (uv <= 0 || (!glyph && c != gid0code))
+                        unmapped++;
+                }
+                counted = pdc_true;
+            }
+            for (int i = counted ? n : 0; i < n; i++) {
                 int c, uv;
 
                 if (charlen == 2) {

@@ -571,9 +571,6 @@ void pdc_put_pdfname(pdc_output *out, const char *text, size_t len)
 
 void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
 {
-    char buf[512];
-    size_t n = 0;
-
     if (text == NULL) {
         text = "";
         len = 0;
@@ -585,38 +582,41 @@ void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
         return;
     }
 
-    buf[n++] = '(';
-    for (size_t i = 0; i < slen; i++) {
-        char c = text[i];
-        if (n + 2 > sizeof buf) {
+    /* the string is collected in a small buffer, plain runs copied whole,
+     * so that a short string reaches the stream in one write */
+    char buf[512];
+    size_t n = 0;
+    auto put = [&](const char *s, size_t k) {
+        if (n + k > sizeof buf) {
             pdc_write(out, buf, n);
             n = 0;
+            if (k > sizeof buf) {
+                pdc_write(out, s, k);
+                return;
+            }
         }
-        switch (c) {
-        case '\n':
-            buf[n++] = '\\';
-            buf[n++] = 'n';
-            break;
-        case '\r':
-            buf[n++] = '\\';
-            buf[n++] = 'r';
-            break;
-        case '(':
-        case ')':
-        case '\\':
-            buf[n++] = '\\';
-            buf[n++] = c;
-            break;
-        default:
-            buf[n++] = c;
-            break;
+        memcpy(buf + n, s, k);
+        n += k;
+    };
+
+    put("(", 1);
+    size_t start = 0;
+    for (size_t i = 0; i < slen; i++) {
+        const char *esc;
+        switch (text[i]) {
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '(': esc = "\\("; break;
+        case ')': esc = "\\)"; break;
+        case '\\': esc = "\\\\"; break;
+        default: continue;
         }
+        put(text + start, i - start);
+        put(esc, 2);
+        start = i + 1;
     }
-    if (n + 1 > sizeof buf) {
-        pdc_write(out, buf, n);
-        n = 0;
-    }
-    buf[n++] = ')';
+    put(text + start, slen - start);
+    put(")", 1);
     pdc_write(out, buf, n);
 }
 
