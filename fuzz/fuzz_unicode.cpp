@@ -76,10 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     convert(pdc, in, ev, text, &out, (data[1] & 0x40) ? ev : NULL, flags,
             NULL);
 
-    /* well-formed UTF-8 survives the way through UTF-16 unchanged */
+    /* well-formed UTF-8 survives the way through UTF-16 unchanged; a text
+     * that begins with U+FEFF or U+FFFE is left out: in host-order UTF-16
+     * those units are read back as a byte-order mark */
     std::vector<pdc_byte> u16, back;
     pdc_text_format f16 = pdc_utf16, f8 = pdc_utf8;
-    if (convert(pdc, pdc_utf8, NULL, text, &f16, NULL, 0, &u16) == 0 &&
+    bool marked = text.size() >= 3 && text[0] == 0xEF &&
+                  ((text[1] == 0xBB && text[2] == 0xBF) ||
+                   (text[1] == 0xBF && text[2] == 0xBE));
+    if (!marked &&
+        convert(pdc, pdc_utf8, NULL, text, &f16, NULL, 0, &u16) == 0 &&
         f16 == pdc_utf16 &&
         convert(pdc, pdc_utf16, NULL, u16, &f8, NULL, 0, &back) == 0) {
         if (f8 != pdc_utf8 || back != text)
