@@ -71,7 +71,7 @@ def main():
         "gray8_sbit5_trns.png": png(
             6, 3, 0, 8, chunk(b"sBIT", b"\x05") +
             chunk(b"tRNS", struct.pack(">H", 0xF8))),
-        "rgb8_trns_aspect.png": png(
+        "rgb8_trns_ratio.png": png(
             7, 4, 2, 8, chunk(b"tRNS", struct.pack(">HHH", 1, 2, 3)) +
             chunk(b"pHYs", struct.pack(">IIB", 1, 2, 0))),
         "palette4_trns.png": png(

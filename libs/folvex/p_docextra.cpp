@@ -1,6 +1,6 @@
 /* Catalog-level features set through the options of document begin and
  * end: the viewer preferences, the search index and file attachments (an
- * embedded-file stream and its file specification per file, listed in the
+ * embedded-file stream and its /Filespec dictionary per file, listed in the
  * EmbeddedFiles name tree).  Also the two file operations attachments share
  * with file-attachment annotations: checking a file and embedding it.
  *

@@ -118,49 +118,25 @@ int pdf_tiff_set_directory(pdf_tiff_shim *sh, unsigned dirnum)
 
 /* ---- tags ------------------------------------------------------------------------ */
 
-int pdf_tiff_get_u16(pdf_tiff_shim *sh, unsigned tag, int defaulted,
-                     unsigned *value)
-{
-    uint16_t v = 0;
-    int ok = defaulted ? TIFFGetFieldDefaulted(TIF(sh), (uint32_t) tag, &v)
-                       : TIFFGetField(TIF(sh), (uint32_t) tag, &v);
-    if (ok == 1)
-        *value = v;
-    return ok == 1;
-}
+/* One getter per C type of tag value: libtiff writes the value through a
+ * pointer of the tag's own type, which is then widened for the caller. */
+#define PDF_TIFF_GETTER(name, tagtype, valuetype)                            \
+    int name(pdf_tiff_shim *sh, unsigned tag, int defaulted,                 \
+             valuetype *value)                                               \
+    {                                                                        \
+        tagtype v = 0;                                                       \
+        int ok = defaulted                                                   \
+                     ? TIFFGetFieldDefaulted(TIF(sh), (uint32_t) tag, &v)    \
+                     : TIFFGetField(TIF(sh), (uint32_t) tag, &v);            \
+        if (ok == 1)                                                         \
+            *value = v;                                                      \
+        return ok == 1;                                                      \
+    }
 
-int pdf_tiff_get_u32(pdf_tiff_shim *sh, unsigned tag, int defaulted,
-                     uint32_t *value)
-{
-    uint32_t v = 0;
-    int ok = defaulted ? TIFFGetFieldDefaulted(TIF(sh), (uint32_t) tag, &v)
-                       : TIFFGetField(TIF(sh), (uint32_t) tag, &v);
-    if (ok == 1)
-        *value = v;
-    return ok == 1;
-}
-
-int pdf_tiff_get_u64(pdf_tiff_shim *sh, unsigned tag, int defaulted,
-                     uint64_t *value)
-{
-    uint64_t v = 0;
-    int ok = defaulted ? TIFFGetFieldDefaulted(TIF(sh), (uint32_t) tag, &v)
-                       : TIFFGetField(TIF(sh), (uint32_t) tag, &v);
-    if (ok == 1)
-        *value = v;
-    return ok == 1;
-}
-
-int pdf_tiff_get_float(pdf_tiff_shim *sh, unsigned tag, int defaulted,
-                       double *value)
-{
-    float v = 0;
-    int ok = defaulted ? TIFFGetFieldDefaulted(TIF(sh), (uint32_t) tag, &v)
-                       : TIFFGetField(TIF(sh), (uint32_t) tag, &v);
-    if (ok == 1)
-        *value = v;
-    return ok == 1;
-}
+PDF_TIFF_GETTER(pdf_tiff_get_u16, uint16_t, unsigned)
+PDF_TIFF_GETTER(pdf_tiff_get_u32, uint32_t, uint32_t)
+PDF_TIFF_GETTER(pdf_tiff_get_u64, uint64_t, uint64_t)
+PDF_TIFF_GETTER(pdf_tiff_get_float, float, double)
 
 int pdf_tiff_get_extrasamples(pdf_tiff_shim *sh, unsigned *count)
 {

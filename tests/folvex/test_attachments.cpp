@@ -1,5 +1,5 @@
 /* File attachments given with the options of document begin and end: the
- * exact file specification and embedded-file objects, files of several
+ * exact /Filespec and embedded-file objects, files of several
  * sizes coming back byte for byte through pdfdetach (uncompressed and
  * compressed), the EmbeddedFiles name tree, and the refusals.  A begin that
  * fails after its attachments were parsed releases them cleanly. */
@@ -173,10 +173,10 @@ TEST(Attachment, SameNameTwiceKeepsOneEntryForTheNewerFile)
     size_t first = pdf.find("(same) ");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(pdf.find("(same) ", first + 1), std::string::npos);
-    /* the entry refers to the file specification of the second file */
-    size_t spec = pdf.find("/F(two.txt)");
-    ASSERT_NE(spec, std::string::npos);
-    size_t head = pdf.rfind(" 0 obj\n", spec);
+    /* the entry refers to the /Filespec dictionary of the second file */
+    size_t filespec = pdf.find("/F(two.txt)");
+    ASSERT_NE(filespec, std::string::npos);
+    size_t head = pdf.rfind(" 0 obj\n", filespec);
     size_t nl = pdf.rfind('\n', head - 1);
     std::string id = pdf.substr(nl + 1, head - nl - 1);
     std::string entry = "(same) " + id + " 0 R";

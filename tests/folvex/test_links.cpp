@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failing_heap.h"
 #include "annot_fixture.h"
 
 #include "folvex.h"
@@ -339,44 +340,6 @@ TEST(Links, Errors)
 
 namespace {
 
-/* a client heap that refuses its n-th request and counts what is live */
-struct FailHeap {
-    std::map<void *, size_t> live;
-    long count = 0;
-    long fail_at = 0;
-};
-FailHeap fheap;
-
-void *fh_alloc(PDF *, size_t size, const char *)
-{
-    if (++fheap.count == fheap.fail_at)
-        return nullptr;
-    void *m = std::malloc(size);
-    if (m != nullptr)
-        fheap.live[m] = size;
-    return m;
-}
-
-void *fh_realloc(PDF *, void *mem, size_t size, const char *)
-{
-    if (++fheap.count == fheap.fail_at)
-        return nullptr;
-    void *m = std::realloc(mem, size);
-    if (m != nullptr) {
-        fheap.live.erase(mem);
-        fheap.live[m] = size;
-    }
-    return m;
-}
-
-void fh_free(PDF *, void *mem)
-{
-    if (mem == nullptr)
-        return;
-    fheap.live.erase(mem);
-    std::free(mem);
-}
-
 std::string g_attach;
 std::string g_attach_opts;
 
@@ -412,9 +375,8 @@ void interactive_document(PDF *p)
  * context could not be made */
 int run_failing(long n)
 {
-    fheap.count = 0;
-    fheap.fail_at = n;
-    PDF *p = PDF_new2(nullptr, fh_alloc, fh_realloc, fh_free, nullptr);
+    fheap.arm(n);
+    PDF *p = fheap_new();
     if (p == nullptr)
         return -1;
     int err = client_call(p, interactive_document);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "failing_heap.h"
 #include "../font/font_fixture.h"
 
 namespace {
@@ -440,44 +441,6 @@ TEST(Type1Embed, SystemFontAsPfbAndPfa)
 
 namespace {
 
-/* the client's heap: the n-th request fails, the live blocks are counted */
-struct FailingHeap {
-    std::unordered_map<void *, size_t> live;
-    long count = 0;
-    long fail_at = 0;
-};
-FailingHeap fheap;
-
-void *fheap_alloc(PDF *, size_t size, const char *)
-{
-    if (++fheap.count == fheap.fail_at)
-        return nullptr;
-    void *m = std::malloc(size);
-    if (m != nullptr)
-        fheap.live[m] = size;
-    return m;
-}
-
-void *fheap_realloc(PDF *, void *mem, size_t size, const char *)
-{
-    if (++fheap.count == fheap.fail_at)
-        return nullptr;
-    void *m = std::realloc(mem, size);
-    if (m != nullptr) {
-        fheap.live.erase(mem);
-        fheap.live[m] = size;
-    }
-    return m;
-}
-
-void fheap_free(PDF *, void *mem)
-{
-    if (mem == nullptr)
-        return;
-    fheap.live.erase(mem);
-    std::free(mem);
-}
-
 std::string g_pfm, g_pfb, g_pfa;
 long g_size;
 
@@ -515,11 +478,8 @@ TEST(Type1Embed, EveryAllocationMayFail)
     bool complete = false;
     long n = 1;
     for (; !complete && n < 100000; n++) {
-        fheap.live.clear();
-        fheap.count = 0;
-        fheap.fail_at = n;
-        PDF *p = PDF_new2(nullptr, fheap_alloc, fheap_realloc, fheap_free,
-                          nullptr);
+        fheap.arm(n);
+        PDF *p = fheap_new();
         if (p != nullptr) {
             int err = client_call(p, fonts_document);
             EXPECT_TRUE(err == 0 || err == 1000)
