@@ -11,8 +11,8 @@
  *                    stream per page as the library compresses them
  *   BM_DeflatePieces the same, fed one operator line per deflate call
  *
- * After the runs, the text pages are set against their floor: target
- * within 1.6 times of the deflate time. */
+ * After the runs, the text pages are set against their floor (the best
+ * iteration of each): target within 1.6 times of the deflate time. */
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -283,7 +283,7 @@ void BM_TextPages(benchmark::State &state)
 {
     const int pages = (int) state.range(0);
     const std::string file = temp_path("textpages");
-    double total = 0;
+    double best = 0;
 
     usage = Usage();
     for (auto _ : state) {
@@ -292,11 +292,13 @@ void BM_TextPages(benchmark::State &state)
             state.SkipWithError("the library failed");
             break;
         }
-        total += since(t0);
+        double t = since(t0);
+        if (best == 0 || t < best)
+            best = t;
     }
     if (state.iterations() > 0)
         seconds["text" + std::to_string(pages)] =
-            total / (double) state.iterations();
+            best;
 
     per_page_counters(state, pages);
     state.counters["peak_bytes"] = (double) usage.peak;
@@ -332,7 +334,7 @@ void BM_DeflateFloor(benchmark::State &state)
     }
     std::vector<unsigned char> out(64 * 1024);
     size_t bytes_in = 0, bytes_out = 0;
-    double total = 0;
+    double best = 0;
 
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -351,12 +353,14 @@ void BM_DeflateFloor(benchmark::State &state)
             bytes_in += s.size();
         }
         benchmark::DoNotOptimize(bytes_out);
-        total += since(t0);
+        double t = since(t0);
+        if (best == 0 || t < best)
+            best = t;
     }
     deflateEnd(&z);
     if (state.iterations() > 0)
         seconds["floor" + std::to_string(pages)] =
-            total / (double) state.iterations();
+            best;
 
     per_page_counters(state, pages);
     state.counters["content_bytes"] = (double) bytes_in;
@@ -385,7 +389,7 @@ void BM_DeflatePieces(benchmark::State &state)
     }
     std::vector<unsigned char> out(64 * 1024);
     size_t bytes_out = 0;
-    double total = 0;
+    double best = 0;
 
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -411,12 +415,14 @@ void BM_DeflatePieces(benchmark::State &state)
             bytes_out += out.size() - z.avail_out;
         }
         benchmark::DoNotOptimize(bytes_out);
-        total += since(t0);
+        double t = since(t0);
+        if (best == 0 || t < best)
+            best = t;
     }
     deflateEnd(&z);
     if (state.iterations() > 0)
         seconds["pieces" + std::to_string(pages)] =
-            total / (double) state.iterations();
+            best;
     per_page_counters(state, pages);
     state.counters["deflated_bytes"] = (double) bytes_out;
 }
@@ -434,14 +440,22 @@ int write_text_pages_child(const char *file, int pages)
 }
 
 BENCHMARK(BM_Pages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextPages)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+/* the ratios use the best iteration of each: a shared machine only ever
+ * adds time */
+BENCHMARK(BM_TextPages)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateFloor)
     ->Arg(1000)
     ->Arg(10000)
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflatePieces)
     ->Arg(1000)
     ->Arg(10000)
+    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -59,6 +59,7 @@ void pdf_cleanup_font(PDF *p, pdf_font *font)
     font->t3font = NULL;
     font_free(p, font->widths);
     font->numwidths = 0;
+    font_free(p, font->codetab);
     font->filename = NULL;
     pdf_cleanup_font_options(p, &font->opt);
 }
@@ -395,6 +396,7 @@ void pdf_init_font(PDF *p, pdf_font *font, pdf_font_options *fo)
     font->widths = NULL;
     font->numwidths = 0;
     font->konlydef = pdc_false;
+    font->codetab = NULL;
 }
 
 int pdf_insert_font(PDF *p, pdf_font *font)
@@ -1260,6 +1262,7 @@ int pdf_load_font_internal(PDF *p, pdf_font_options *fo)
             pdf_font_set_missvalues(p, &font);
             pdf_font_issemantic(p, &font);
             pdf_set_replchar(p, &font);
+            pdf_make_codetab(p, &font);
             font.obj_id = pdc_alloc_id(p->out);
             if (t3slot >= 0) {
                 /* the first instance of a Type 3 font takes the place of

@@ -74,6 +74,24 @@ struct pdf_font_options_s {
 };
 
 /* ---- the font record ------------------------------------------------------ */
+
+/* what measuring and checking one-byte text need per code, made once a
+ * font is loaded (pdf_make_codetab) */
+typedef struct {
+    pdc_bool haswidths;         /* width[] serves this font */
+    int width[256];             /* glyph width; the default width where the
+                                 * font has none */
+    pdc_byte missing[256];      /* pdf_code_* bits */
+    pdc_byte plainlo, plainhi;  /* codes plainlo..plainhi have no bits */
+} pdf_codetab;
+
+/* bits of pdf_codetab.missing */
+enum {
+    pdf_code_missing = 1,       /* a character without a glyph */
+    pdf_code_missing_nobreak = 2 /* the same, unless it is a line-breaking
+                                 * character */
+};
+
 struct pdf_font_s {
     fnt_font ft;                /* font-library record */
     pdf_font_options opt;       /* options it was loaded with */
@@ -114,6 +132,8 @@ struct pdf_font_s {
     int *widths;                /* per code for the /Widths array, owned */
     int numwidths;
     pdc_bool konlydef;
+    pdf_codetab *codetab;       /* one-byte fonts with an encoding, owned;
+                                 * NULL otherwise */
 };
 
 /* ---- text state codes ---------------------------------------------------- */

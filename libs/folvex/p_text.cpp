@@ -11,6 +11,7 @@
 #include "p_intern.h"
 #include "p_text.h"
 #include "p_util.h"
+#include "pc_bytescan.h"
 #include "pc_core.h"
 #include "pc_encoding.h"
 #include "pc_geom.h"
@@ -842,6 +843,57 @@ static void pdf_free_textresult(PDF *p, pdc_byte *text, pdc_bool tmp)
         pdc_free(p->pdc, text);
 }
 
+/* the per-code table of a one-byte font with an encoding: the same
+ * answers as the general paths of checking and measuring give, looked up
+ * once per code instead of once per character */
+void pdf_make_codetab(PDF *p, pdf_font *font)
+{
+    static const char fn[] = "pdf_make_codetab";
+    const pdc_encoding enc = font->ft.enc;
+
+    if ((int) enc < 0 || font->codesize != 1)
+        return;
+
+    pdc_encodingvector *ev = pdc_get_encoding_vector(p->pdc, enc);
+    pdf_codetab *tab = (pdf_codetab *) pdc_malloc(p->pdc, sizeof *tab, fn);
+    const pdc_ushort *c2g = font->ft.code2gid;
+    const fnt_font_metric *m = &font->ft.m;
+
+    for (int c = 0; c < 256; c++) {
+        int uv = ev != NULL ? ev->codes[c] : c;
+        pdc_bool glyph = c < font->ft.numcodes && (c2g == NULL || c2g[c] != 0);
+        pdc_byte bits = 0;
+
+        if (c != 0 && (uv <= 0 || (!glyph && c != font->gid0code))) {
+            bits = pdf_code_missing;
+            if (!pdc_is_linebreaking_relchar((pdc_ushort) uv))
+                bits |= pdf_code_missing_nobreak;
+        }
+        tab->missing[c] = bits;
+
+        int w = m->widths != NULL && c < m->numwidths ? m->widths[c]
+                                                      : pdc_code_notfound;
+        tab->width[c] = w == pdc_code_notfound ? m->defwidth : w;
+    }
+    tab->haswidths = !font->ft.vertical && font->opt.monospace == 0 &&
+                     m->widths != NULL;
+
+    /* the run of codes around the printable ASCII ones that all have a
+     * glyph: checking skips such bytes sixteen at a time */
+    int lo = 0x20, hi = 0x1F;
+    while (hi < 255 && tab->missing[hi + 1] == 0)
+        hi++;
+    if (hi >= 0x20) {
+        while (lo > 0 && tab->missing[lo - 1] == 0)
+            lo--;
+    } else {
+        lo = hi = 0; /* code 0 is never counted */
+    }
+    tab->plainlo = (pdc_byte) lo;
+    tab->plainhi = (pdc_byte) hi;
+    font->codetab = tab;
+}
+
 pdc_bool pdf_check_textstring(PDF *p, const char *text, int len, int flags,
                               pdf_text_options *to, pdf_fitres *fitres,
                               pdc_byte **outtext, int *outlen,
@@ -963,25 +1015,22 @@ pdc_bool pdf_check_textstring(PDF *p, const char *text, int len, int flags,
              * as they are; only the characters without a glyph are
              * counted */
             pdc_bool counted = pdc_false;
-            if (charlen == 1 && enc >= 0) {
-                const pdc_ushort *c2g = currfont->ft.code2gid;
-                const int ncodes = currfont->ft.numcodes;
-                const int gid0code = currfont->gid0code;
-                const pdc_bool breaks = (flags & PDF_TEXT_LINEBREAKS) != 0;
+            if (charlen == 1 && enc >= 0 && currfont->codetab != NULL) {
+                const pdc_byte *missing = currfont->codetab->missing;
+                const int bit = (flags & PDF_TEXT_LINEBREAKS)
+                                    ? pdf_code_missing_nobreak
+                                    : pdf_code_missing;
+                const pdf_codetab *tab = currfont->codetab;
+                int count = 0;
 
-                for (int i = 0; i < n; i++) {
-                    int c = result[i];
-                    int uv = ev != NULL ? ev->codes[c] : c;
-
-                    if (c == 0 ||
-                        (breaks &&
-                         pdc_is_linebreaking_relchar((pdc_ushort) uv)))
-                        continue;
-                    pdc_bool glyph =
-                        c < ncodes && (c2g == NULL || c2g[c] != 0);
-                    if (uv <= 0 || (!glyph && c != gid0code))
-                        unmapped++;
+                /* runs of codes that all have glyphs are skipped whole */
+                for (size_t i = 0; i < (size_t) n; i++) {
+                    i += pdc_span_range(result + i, (size_t) n - i,
+                                        tab->plainlo, tab->plainhi);
+                    if (i < (size_t) n)
+                        count += (missing[result[i]] & bit) != 0;
                 }
+                unmapped += count;
                 counted = pdc_true;
             }
             for (int i = counted ? n : 0; i < n; i++) {
@@ -1103,26 +1152,25 @@ pdc_scalar pdf_calculate_textsize(PDF *p, const pdc_byte *text, int len,
 
     /* the common case: one byte a character, horizontal, proportional,
      * a width per code, no advances and no break character */
-    if (cl == 1 && !currfont->ft.vertical && currfont->opt.monospace == 0 &&
-        currfont->ft.m.widths != NULL && breakchar <= 0 &&
+    if (cl == 1 && currfont->codetab != NULL &&
+        currfont->codetab->haswidths && breakchar <= 0 &&
         (to->nglyphs <= 0 || to->xadvancelist == NULL)) {
-        const int *widths = currfont->ft.m.widths;
-        const int numwidths = currfont->ft.m.numwidths;
-        const int defwidth = currfont->ft.m.defwidth;
+        const int *widths = currfont->codetab->width;
         const int spacechar = (int) currfont->ft.spacechar;
-        long long sum = 0;
+        long long sum0 = 0, sum1 = 0;
+        int i = 0;
 
-        for (int i = 0; i < n; i++) {
-            int c = text[i];
-            int w = c < numwidths ? widths[c] : pdc_code_notfound;
-
-            if (w == pdc_code_notfound)
-                w = defwidth;
-            sum += w;
-            nspaces += c == spacechar;
+        for (; i + 2 <= n; i += 2) {
+            sum0 += widths[text[i]];
+            sum1 += widths[text[i + 1]];
         }
-        width = (pdc_scalar) sum;
+        if (i < n)
+            sum0 += widths[text[i]];
+        width = (pdc_scalar) (sum0 + sum1);
         nglyphs = n;
+        if (spacechar >= 0 && spacechar < 256)
+            nspaces = (int) pdc_count_byte(text, (size_t) n,
+                                           (unsigned char) spacechar);
     } else
     for (int i = 0; i < n; i++) {
         int c = text_char(text, i, cl);

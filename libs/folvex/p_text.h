@@ -196,6 +196,7 @@ pdc_bool pdf_check_textstring(PDF *p, const char *text, int len, int flags,
                               int *outcharlen, pdc_bool verbose);
 void pdf_get_input_textformat(pdf_font *font, pdc_text_format *textformat,
                               int *convflags);
+void pdf_make_codetab(PDF *p, pdf_font *font);
 
 /* ---- width measurement ------------------------------------------------------ */
 pdc_scalar pdf_calculate_textsize(PDF *p, const pdc_byte *text, int len,

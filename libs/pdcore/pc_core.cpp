@@ -1,5 +1,6 @@
 /* Core context, memory, temporary memory, numbered errors and try frames. */
 #include "pc_core.h"
+#include "pc_optparse.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -316,6 +317,7 @@ pdc_core *pdc_new_core(pdc_error_fp errorhandler, pdc_alloc_fp allocproc,
     pdc->pglyphtab = NULL;
     pdc->bstr_pool = NULL;
     pdc->ustr_pool = NULL;
+    pdc->optorder = NULL;
     pdc->last_rand = 1;
     pdc->prodname = prodname;
     pdc->version = version;
@@ -397,6 +399,7 @@ void pdc_delete_core(pdc_core *pdc)
     pdc_delete_encodingstack(pdc);
     pdc_delete_pglyphtab(pdc);
     pdc_cleanup_strings(pdc);
+    pdc_cleanup_optorder(pdc);
 
     if (pdc->binding != NULL) {
         pdc_free(pdc, pdc->binding);

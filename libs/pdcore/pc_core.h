@@ -126,6 +126,8 @@ typedef struct pdc_core_s {
     pdc_priv_glyphtab *pglyphtab;
     pdc_mempool *bstr_pool;
     pdc_mempool *ustr_pool;
+    struct pdc_optorder_s *optorder; /* sorted option tables, see
+                                      * pc_optparse.cpp */
     pdc_ulong last_rand;
     const char *prodname;
     const char *version;

@@ -10,6 +10,7 @@
  * caller has taken over. */
 #include "pc_optparse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -576,7 +577,68 @@ void logg_summary(pdc_core *pdc, const pdc_resopt *resopt, bool logg5)
     }
 }
 
+/* The records of a parsed list are kept sorted by option name for the
+ * lookups; a table's sorted order is computed once per context and kept
+ * for its next lists (a few tables in turn: page, text, image options). */
+const int optorder_slots = 16;
+
+struct optorder_entry {
+    const pdc_defopt *defopt;
+    int numdef;
+    int *order;     /* numdef rows in name order, then the place of each
+                     * row in that order */
+};
+
 } /* namespace */
+
+struct pdc_optorder_s {
+    optorder_entry slot[optorder_slots];
+    int next;
+};
+
+namespace {
+
+const int *sorted_order(pdc_core *pdc, const pdc_defopt *defopt, int numdef)
+{
+    static const char fn[] = "pdc_parse_optionlist";
+
+    if (pdc->optorder == NULL)
+        pdc->optorder = (pdc_optorder_s *) pdc_calloc(
+            pdc, sizeof(pdc_optorder_s), fn);
+    pdc_optorder_s *cache = pdc->optorder;
+    for (int k = 0; k < optorder_slots; k++)
+        if (cache->slot[k].defopt == defopt && cache->slot[k].numdef == numdef)
+            return cache->slot[k].order;
+
+    int *order = (int *) pdc_malloc(pdc, 2 * (size_t) numdef * sizeof(int), fn);
+    for (int j = 0; j < numdef; j++)
+        order[j] = j;
+    std::sort(order, order + numdef, [defopt](int a, int b) {
+        return std::strcmp(defopt[a].name, defopt[b].name) < 0;
+    });
+    for (int k = 0; k < numdef; k++)
+        order[numdef + order[k]] = k;
+
+    optorder_entry &e = cache->slot[cache->next];
+    cache->next = (cache->next + 1) % optorder_slots;
+    pdc_free(pdc, e.order);
+    e.defopt = defopt;
+    e.numdef = numdef;
+    e.order = order;
+    return order;
+}
+
+} /* namespace */
+
+void pdc_cleanup_optorder(pdc_core *pdc)
+{
+    if (pdc->optorder == NULL)
+        return;
+    for (int k = 0; k < optorder_slots; k++)
+        pdc_free(pdc, pdc->optorder->slot[k].order);
+    pdc_free(pdc, pdc->optorder);
+    pdc->optorder = NULL;
+}
 
 pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
                                  const pdc_defopt *defopt,
@@ -617,17 +679,23 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
             sorted = false;
     }
     size_t nrec = numdef > 0 ? (size_t) numdef : 1;
+    const int *order = sorted || numdef == 0
+                           ? NULL
+                           : sorted_order(pdc, defopt, numdef);
     pdc_resopt *resopt = (pdc_resopt *) pdc_calloc_tmp(
         pdc, nrec * sizeof(pdc_resopt), opt_caller, pdc,
         pdc_cleanup_optionlist_tmp);
     if (resopt == NULL)
         return NULL;
-    for (size_t j = 0; j < nrec; j++) {
-        resopt[j].numdef = numdef;
-        resopt[j].defopt = numdef > 0 ? &defopt[j] : NULL;
-        resopt[j].currind = (int) j;
-        resopt[j].lastind = -1;
+    /* the records in name order; row j of the table is record place[j] */
+    for (size_t k = 0; k < nrec; k++) {
+        int j = order != NULL ? order[k] : (int) k;
+        resopt[k].numdef = numdef;
+        resopt[k].defopt = numdef > 0 ? &defopt[j] : NULL;
+        resopt[k].currind = j;
+        resopt[k].lastind = -1;
     }
+    const int *place = order != NULL ? order + numdef : NULL;
 
     opt_stringlist values(pdc);
     for (int i = 0; i < items.count; i++) {
@@ -666,7 +734,7 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
         }
 
         const pdc_defopt *def = &defopt[j];
-        pdc_resopt *rec = &resopt[j];
+        pdc_resopt *rec = &resopt[place != NULL ? place[j] : j];
 
         /* an option of a left-out feature is refused before its value */
         if (def->flags & pdc_optflag_refused) {
@@ -800,16 +868,17 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
     items.release();
 
     if (crosscheck) {
+        auto at = [place](int j) { return place != NULL ? place[j] : j; };
         for (int j = 0; j < numdef; j++) {
             const pdc_defopt *def = &defopt[j];
-            pdc_resopt *rec = &resopt[j];
+            pdc_resopt *rec = &resopt[at(j)];
             if (rec->num > 0 &&
                 (def->flags &
                  (pdc_optflag_yieldprev1 | pdc_optflag_yieldprev2))) {
                 int nprev = (def->flags & pdc_optflag_yieldprev2) ? 2 : 1;
                 /* each given earlier row dominates: one warning each */
                 for (int d = 1; d <= nprev; d++) {
-                    if (j - d >= 0 && resopt[j - d].num > 0) {
+                    if (j - d >= 0 && resopt[at(j - d)].num > 0) {
                         pdc_delete_optvalue(pdc, rec);
                         if (verbose)
                             pdc_warning(pdc, 1436, def->name,
@@ -820,11 +889,11 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
             if (rec->num == 0) {
                 bool need = (def->flags & pdc_optflag_required) != 0;
                 if ((def->flags & pdc_optflag_needprev1) && j >= 1 &&
-                    resopt[j - 1].num > 0)
+                    resopt[at(j - 1)].num > 0)
                     need = true;
                 if ((def->flags & pdc_optflag_needprev2) &&
-                    ((j >= 1 && resopt[j - 1].num > 0) ||
-                     (j >= 2 && resopt[j - 2].num > 0)))
+                    ((j >= 1 && resopt[at(j - 1)].num > 0) ||
+                     (j >= 2 && resopt[at(j - 2)].num > 0)))
                     need = true;
                 if (need) {
                     ps.report_simple(1428, def->name);
@@ -834,9 +903,6 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
         }
     }
 
-    if (!sorted)
-        std::qsort(resopt, (size_t) numdef, sizeof(pdc_resopt),
-                   pdc_optname_compare);
     resopt[0].isutf8 = ps.listutf8 ? pdc_true : pdc_false;
     resopt[0].lastind = -1;
 

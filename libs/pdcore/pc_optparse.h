@@ -154,6 +154,9 @@ typedef struct pdc_resopt_s {
 } pdc_resopt;
 
 /* ---- parsing ------------------------------------------------------------- */
+/* releases the sorted orders of option tables kept by the core */
+void pdc_cleanup_optorder(pdc_core *pdc);
+
 pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
                                  const pdc_defopt *defopt,
                                  const pdc_clientdata *clientdata,

@@ -2,6 +2,7 @@
  * objects, PDF streams, names and strings, cross-reference table, trailer
  * and the document digest. */
 #include "pc_output.h"
+#include "pc_bytescan.h"
 
 #include <climits>
 #include <cstdarg>
@@ -266,19 +267,9 @@ void *pdc_get_opaque(pdc_output *out)
 
 /* ---- writing --------------------------------------------------------------- */
 
-void pdc_write(pdc_output *out, const void *data, size_t size)
+/* hands bytes to the compressor, growing the buffer for its output */
+static void pdc_deflate_bytes(pdc_output *out, const void *data, size_t size)
 {
-    if (out->basepos == NULL || size == 0)
-        return;
-
-    if (!out->compressing) {
-        if (!pdc_check_stream(out, size))
-            return;
-        memcpy(out->curpos, data, size);
-        out->curpos += size;
-        return;
-    }
-
     const Bytef *in = (const Bytef *) data;
     while (size > 0) {
         uInt chunk = size > (size_t) UINT_MAX ? UINT_MAX : (uInt) size;
@@ -305,6 +296,39 @@ void pdc_write(pdc_output *out, const void *data, size_t size)
             }
         }
     }
+}
+
+/* the gathered bytes go to the compressor */
+static void pdc_deflate_staged(pdc_output *out)
+{
+    size_t n = out->zstaged;
+    out->zstaged = 0;
+    pdc_deflate_bytes(out, out->zstage, n);
+}
+
+void pdc_write(pdc_output *out, const void *data, size_t size)
+{
+    if (out->basepos == NULL || size == 0)
+        return;
+
+    if (!out->compressing) {
+        if (!pdc_check_stream(out, size))
+            return;
+        memcpy(out->curpos, data, size);
+        out->curpos += size;
+        return;
+    }
+
+    /* one deflate call per gathered block, not per operator */
+    if (out->zstaged + size > sizeof out->zstage) {
+        pdc_deflate_staged(out);
+        if (size >= sizeof out->zstage) {
+            pdc_deflate_bytes(out, data, size);
+            return;
+        }
+    }
+    memcpy(out->zstage + out->zstaged, data, size);
+    out->zstaged += size;
 }
 
 void pdc_puts(pdc_output *out, const char *s)
@@ -415,6 +439,7 @@ void pdc_begin_compress(pdc_output *out)
         return;
     }
     out->z.avail_in = 0;
+    out->zstaged = 0;
     out->compressing = pdc_true;
 }
 
@@ -425,6 +450,7 @@ void pdc_end_compress(pdc_output *out)
 
     if (out->compresslevel > 0) {
         int rc;
+        pdc_deflate_staged(out);
         out->z.avail_in = 0;
         do {
             if (!pdc_check_stream(out, 128)) {
@@ -599,23 +625,19 @@ void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
         n += k;
     };
 
+    const unsigned char *u = (const unsigned char *) text;
     put("(", 1);
     size_t start = 0;
-    for (size_t i = 0; i < slen; i++) {
-        const char *esc;
-        switch (text[i]) {
-        case '\n': esc = "\\n"; break;
-        case '\r': esc = "\\r"; break;
-        case '(': esc = "\\("; break;
-        case ')': esc = "\\)"; break;
-        case '\\': esc = "\\\\"; break;
-        default: continue;
-        }
+    for (;;) {
+        size_t i = start + pdc_find_string_escape(u + start, slen - start);
         put(text + start, i - start);
+        if (i == slen)
+            break;
+        char e = text[i] == '\n' ? 'n' : text[i] == '\r' ? 'r' : text[i];
+        const char esc[2] = {'\\', e};
         put(esc, 2);
         start = i + 1;
     }
-    put(text + start, slen - start);
     put(")", 1);
     pdc_write(out, buf, n);
 }

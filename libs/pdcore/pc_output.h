@@ -39,6 +39,9 @@ typedef size_t (*pdc_writeproc_t)(pdc_output *out, void *data, size_t size);
 #define PDC_STREAMBUF_SIZE 65536
 #define PDC_STREAMBUF_MAXINCR 1048576
 
+/* bytes gathered before they are handed to the compressor */
+#define PDC_ZSTAGE_SIZE 16384
+
 /* capacity of a fresh offset table, largest object id of a document */
 #define PDC_FILEOFFSET_CHUNK 2048
 #define PDC_MAX_OBJID 8388607L
@@ -73,6 +76,9 @@ struct pdc_output_s {
     pdc_flush_state flush;
     z_stream z;                /* the one compressor of the output */
     pdc_bool z_live;           /* z holds an initialised compressor */
+    size_t zstaged;            /* bytes waiting in zstage */
+    pdc_byte zstage[PDC_ZSTAGE_SIZE]; /* small writes are gathered here
+                                * and handed to the compressor at once */
 
     FILE *fp;                  /* file destination, or NULL */
     pdc_writeproc_t writeproc; /* NULL: output to memory */
