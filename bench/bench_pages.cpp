@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,11 +249,19 @@ std::vector<std::string> content_streams(const std::string &file)
 std::map<std::string, double> seconds;
 std::map<int, double> rss_of;
 
-double since(std::chrono::steady_clock::time_point t0)
+/* processor time of this process, user and system, in seconds: unlike the
+ * wall clock it leaves out the time other processes of a shared machine
+ * take (the runs are single-threaded; the system part counts the writes) */
+double cpu_now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                         t0)
-        .count();
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1e-9;
+}
+
+double since(double t0)
+{
+    return cpu_now() - t0;
 }
 
 void per_page_counters(benchmark::State &state, int pages)
@@ -287,7 +295,7 @@ void BM_TextPages(benchmark::State &state)
 
     usage = Usage();
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_now();
         if (!write_text_pages(file, pages, true)) {
             state.SkipWithError("the library failed");
             break;
@@ -337,7 +345,7 @@ void BM_DeflateFloor(benchmark::State &state)
     double best = 0;
 
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_now();
         bytes_in = bytes_out = 0;
         for (const std::string &s : streams) {
             deflateReset(&z);
@@ -392,7 +400,7 @@ void BM_DeflatePieces(benchmark::State &state)
     double best = 0;
 
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_now();
         bytes_out = 0;
         for (const std::string &s : streams) {
             deflateReset(&z);

@@ -1463,12 +1463,8 @@ void pdf__end_page_ext(PDF *p, const char *optlist)
     pdf_delete_page(p, pg);
 
     /* 12 */
-    if (p->flush != pdc_flush_none) {
+    if (p->flush != pdc_flush_none)
         pdc_flush_stream(out);
-        /* past the stdio buffer too, so that the page is in the file */
-        if (out->fp != NULL)
-            std::fflush(out->fp);
-    }
 
     /* 13 */
     pdc_logg_cond(pdc, 1, trc_api, "[End page #%d]\n", dp->current_page);

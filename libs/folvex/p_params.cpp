@@ -1,6 +1,8 @@
 /* Parameters: the descriptor table, the key lookup with its scope check,
  * the four workers and the value checkers.  What each key does lives in
  * p_paramkeys.cpp. */
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "p_params.h"
@@ -24,6 +26,22 @@ static_assert(sizeof(pdf_parms) / sizeof(pdf_parms[0]) == PDF_PARAMETER_COUNT,
 
 /* ---- lookup ---------------------------------------------------------------- */
 
+/* the keys in name order, without case; among equal names the first row
+ * comes first, as a scan of the table would find it */
+static const std::array<short, PDF_PARAMETER_COUNT> &parms_by_name()
+{
+    static const std::array<short, PDF_PARAMETER_COUNT> order = [] {
+        std::array<short, PDF_PARAMETER_COUNT> o{};
+        for (int i = 0; i < PDF_PARAMETER_COUNT; i++)
+            o[(size_t) i] = (short) i;
+        std::stable_sort(o.begin(), o.end(), [](short a, short b) {
+            return pdc_stricmp(pdf_parms[a].name, pdf_parms[b].name) < 0;
+        });
+        return o;
+    }();
+    return order;
+}
+
 int pdf_get_index(PDF *p, const char *key, pdc_bool setpar)
 {
     int i;
@@ -33,9 +51,15 @@ int pdf_get_index(PDF *p, const char *key, pdc_bool setpar)
         return -1;
     }
 
-    for (i = 0; i < PDF_PARAMETER_COUNT; i++)
-        if (pdc_stricmp(key, pdf_parms[i].name) == 0)
-            break;
+    const auto &order = parms_by_name();
+    auto at = std::lower_bound(order.begin(), order.end(), key,
+                               [](short row, const char *k) {
+                                   return pdc_stricmp(pdf_parms[row].name, k) <
+                                          0;
+                               });
+    i = at != order.end() && pdc_stricmp(pdf_parms[*at].name, key) == 0
+            ? *at
+            : PDF_PARAMETER_COUNT;
 
     if (i == PDF_PARAMETER_COUNT) {
         pdc_error(p->pdc, 1202, key, 0, 0, 0);

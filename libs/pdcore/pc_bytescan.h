@@ -38,11 +38,22 @@ inline size_t pdc_count_byte(const unsigned char *s, size_t n, unsigned char c)
 {
     size_t count = 0, i = 0;
 #if defined(__SSE2__)
+    /* each matching byte subtracts one (0xFF) from its lane; the lanes are
+     * summed before they can overflow */
     const __m128i vc = _mm_set1_epi8((char) c);
-    for (; i + 16 <= n; i += 16) {
-        __m128i b = _mm_loadu_si128((const __m128i *) (s + i));
-        count += (size_t) __builtin_popcount(
-            (unsigned) _mm_movemask_epi8(_mm_cmpeq_epi8(b, vc)));
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        __m128i lanes = zero;
+        size_t blocks = (n - i) / 16;
+        if (blocks > 255)
+            blocks = 255;
+        for (size_t k = 0; k < blocks; k++, i += 16) {
+            __m128i b = _mm_loadu_si128((const __m128i *) (s + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(b, vc));
+        }
+        __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += (size_t) _mm_cvtsi128_si32(sums) +
+                 (size_t) _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; i < n; i++)

@@ -480,40 +480,72 @@ TEST_F(Pages, InsertingBeforeASuspendedPageKeepsItResumable)
 
 /* ---- flushing ------------------------------------------------------------------------ */
 
-off_t g_size;
+/* bytes the write procedure had received at the end of the first page */
+size_t g_received, g_at_page_end;
 
-TEST_F(Pages, FlushModePageWritesTheFileAtEachPageEnd)
+size_t count_bytes(PDF *, void *, size_t size)
+{
+    g_received += size;
+    return size;
+}
+
+TEST_F(Pages, FlushModesHandPagesToTheWriteProcedureAtPageEnd)
+{
+    const struct {
+        const char *optlist;
+        bool at_page_end; /* the first page reached the procedure */
+    } cases[] = {
+        {"", true},
+        {"flush=page", true},
+        {"flush=content", true},
+        {"flush=heavy", true},
+        {"flush=none", false},
+    };
+    for (const auto &c : cases) {
+        static const char *optlist;
+        optlist = c.optlist;
+        g_received = g_at_page_end = 0;
+        PDF *q = PDF_new();
+        ASSERT_EQ(client_call(q, [](PDF *q) {
+                      PDF_begin_document_callback(q, count_bytes, optlist);
+                      PDF_begin_page_ext(q, 100, 100, "");
+                      PDF_rect(q, 10, 10, 50, 50);
+                      PDF_fill(q);
+                      PDF_end_page_ext(q, "");
+                      g_at_page_end = g_received;
+                      PDF_begin_page_ext(q, 100, 100, "");
+                      PDF_end_page_ext(q, "");
+                      PDF_end_document(q, "");
+                  }),
+                  0)
+            << c.optlist << ": " << PDF_get_errmsg(q);
+        PDF_delete(q);
+        if (c.at_page_end)
+            EXPECT_GT(g_at_page_end, 100u) << c.optlist;
+        else
+            EXPECT_EQ(g_at_page_end, 0u) << c.optlist;
+        EXPECT_GT(g_received, g_at_page_end) << c.optlist;
+    }
+}
+
+TEST_F(Pages, FlushModeNoneWritesTheFileOnlyAtTheEnd)
 {
     struct stat st;
 
-    ASSERT_EQ(client_call(p, [](PDF *p) {
-                  struct stat st;
-                  begin_doc(p, "");
-                  PDF_begin_page_ext(p, 100, 100, "");
-                  PDF_end_page_ext(p, "");
-                  ASSERT_EQ(stat(g_doc_file.c_str(), &st), 0);
-                  g_size = st.st_size;
-              }),
-              0)
-        << PDF_get_errmsg(p);
-    EXPECT_GT(g_size, 100);
-
-    PDF_delete(p);
-    p = PDF_new();
     ASSERT_EQ(client_call(p, [](PDF *p) {
                   struct stat st;
                   begin_doc(p, "flush=none");
                   PDF_begin_page_ext(p, 100, 100, "");
                   PDF_end_page_ext(p, "");
                   ASSERT_EQ(stat(g_doc_file.c_str(), &st), 0);
-                  g_size = st.st_size;
+                  EXPECT_EQ(st.st_size, 0);
                   PDF_end_document(p, "");
               }),
               0)
         << PDF_get_errmsg(p);
-    EXPECT_EQ(g_size, 0);
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_GT(st.st_size, 100);
+    expect_valid();
 }
 
 /* ---- transparency groups --------------------------------------------------------- */
