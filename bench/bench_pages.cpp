@@ -11,8 +11,11 @@
  *                    stream per page as the library compresses them
  *   BM_DeflatePieces the same, fed one operator line per deflate call
  *
- * After the runs, the text pages are set against their floor (the best
- * iteration of each): target within 1.6 times of the deflate time. */
+ * After the runs, the text pages are set against their floor: both are
+ * timed in turns, fifteen rounds, and the median of the rounds' ratios is
+ * printed (target: within 1.6 times of the deflate time).  Times are
+ * processor time of this process, which a busy shared machine disturbs
+ * less than the wall clock. */
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -21,6 +24,7 @@
 #include <zlib.h>
 
 #include <ctime>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -317,6 +321,65 @@ void BM_TextPages(benchmark::State &state)
     rss_of[pages] = rss;
 }
 
+/* deflates each stream on its own, the compressor reset in between as the
+ * library resets it, into a 64 KB buffer; returns the deflated bytes */
+size_t deflate_streams(z_stream &z, const std::vector<std::string> &streams,
+                       std::vector<unsigned char> &out, size_t *bytes_in)
+{
+    size_t bytes_out = 0;
+    *bytes_in = 0;
+    for (const std::string &s : streams) {
+        deflateReset(&z);
+        z.next_in = (Bytef *) s.data();
+        z.avail_in = (uInt) s.size();
+        int rc;
+        do {
+            z.next_out = out.data();
+            z.avail_out = (uInt) out.size();
+            rc = deflate(&z, Z_FINISH);
+            bytes_out += out.size() - z.avail_out;
+        } while (rc == Z_OK);
+        *bytes_in += s.size();
+    }
+    return bytes_out;
+}
+
+/* the text pages and their floor timed in turns, so that both see the same
+ * machine: the median of the rounds' ratios, or 0 when the library failed */
+double paired_ratio(int pages, int rounds)
+{
+    const std::string file = temp_path("textpair");
+    if (!write_text_pages(file, pages, false))
+        return 0;
+    const std::vector<std::string> streams = content_streams(file);
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (streams.size() != (size_t) pages || deflateInit(&z, 6) != Z_OK) {
+        std::remove(file.c_str());
+        return 0;
+    }
+    std::vector<unsigned char> out(64 * 1024);
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; r++) {
+        double t0 = cpu_now();
+        if (!write_text_pages(file, pages, true))
+            break;
+        double text = since(t0);
+        size_t in = 0;
+        t0 = cpu_now();
+        benchmark::DoNotOptimize(deflate_streams(z, streams, out, &in));
+        double floor = since(t0);
+        if (floor > 0)
+            ratios.push_back(text / floor);
+    }
+    deflateEnd(&z);
+    std::remove(file.c_str());
+    if (ratios.empty())
+        return 0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 void BM_DeflateFloor(benchmark::State &state)
 {
     const int pages = (int) state.range(0);
@@ -346,20 +409,7 @@ void BM_DeflateFloor(benchmark::State &state)
 
     for (auto _ : state) {
         double t0 = cpu_now();
-        bytes_in = bytes_out = 0;
-        for (const std::string &s : streams) {
-            deflateReset(&z);
-            z.next_in = (Bytef *) s.data();
-            z.avail_in = (uInt) s.size();
-            int rc;
-            do {
-                z.next_out = out.data();
-                z.avail_out = (uInt) out.size();
-                rc = deflate(&z, Z_FINISH);
-                bytes_out += out.size() - z.avail_out;
-            } while (rc == Z_OK);
-            bytes_in += s.size();
-        }
+        bytes_out = deflate_streams(z, streams, out, &bytes_in);
         benchmark::DoNotOptimize(bytes_out);
         double t = since(t0);
         if (best == 0 || t < best)
@@ -487,10 +537,11 @@ int main(int argc, char **argv)
         auto f = seconds.find("floor" + std::to_string(pages));
         if (t == seconds.end() || f == seconds.end() || f->second <= 0)
             continue;
-        std::printf("text pages %5d: %8.1f ms, deflate floor %8.1f ms, "
-                    "ratio %.2f (target 1.6), peak RSS %.1f MB\n",
+        std::printf("text pages %5d: %8.1f ms, deflate floor %8.1f ms "
+                    "(best runs), ratio %.2f in turns (median of 15; "
+                    "target 1.6), peak RSS %.1f MB\n",
                     pages, t->second * 1e3, f->second * 1e3,
-                    t->second / f->second, rss_of[pages] / 1048576);
+                    paired_ratio(pages, 15), rss_of[pages] / 1048576);
         auto d = seconds.find("pieces" + std::to_string(pages));
         if (d != seconds.end())
             std::printf("                   deflate in line pieces %8.1f ms, "

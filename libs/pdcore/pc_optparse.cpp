@@ -38,6 +38,15 @@ const int pdc_typesizes[PDC_OPT_NTYPES] = {
 
 namespace {
 
+/* the bit of an option name in pdc_resopt.givenbits */
+pdc_ulong option_bit(const char *name)
+{
+    unsigned h = 2166136261u;
+    for (const unsigned char *c = (const unsigned char *) name; *c; c++)
+        h = (h ^ *c) * 16777619u;
+    return (pdc_ulong) 1 << (h % 64);
+}
+
 /* separators of the list's items ('=' too) and of values */
 const char opt_list_separators[] = "\f\n\r\t\v =";
 const char opt_value_separators[] = PDC_SPLIT_SEPARATORS;
@@ -578,16 +587,68 @@ void logg_summary(pdc_core *pdc, const pdc_resopt *resopt, bool logg5)
 }
 
 /* The records of a parsed list are kept sorted by option name for the
- * lookups; a table's sorted order is computed once per context and kept
- * for its next lists (a few tables in turn: page, text, image options). */
+ * lookups, and an item finds its row by a search without case; both
+ * orders of a table are computed once per context and kept for its next
+ * lists (a few tables in turn: page, text, image options). */
 const int optorder_slots = 16;
 
 struct optorder_entry {
     const pdc_defopt *defopt;
     int numdef;
-    int *order;     /* numdef rows in name order, then the place of each
-                     * row in that order */
+    const char **names; /* the row names the orders were made from */
+    int *order;         /* numdef rows in name order (records), the place
+                         * of each row in that order, then the rows in
+                         * name order without case, equal names in row
+                         * order */
+    unsigned char *memo; /* the last list of plain values parsed with this
+                          * table, see memo_header; NULL when none */
 };
+
+/* A list whose options all take plain values (flags, keywords, numbers)
+ * gives the same records every time it is parsed with the same table and
+ * PDF version; the last such list of a table is kept, and the records are
+ * copied from it instead of parsing it again (a page option list given
+ * for every page).  Lists are parsed anew whenever a log is written. */
+struct memo_header {
+    size_t size;        /* of the whole memo */
+    size_t listlen;     /* of the list at its end */
+    int compat;         /* the PDF version it was parsed for, -1: none */
+    int nrec;           /* given records that follow */
+    pdc_bool isutf8;
+    pdc_ulong givenbits;
+    /* then nrec memo_rec, the values, and the list with its zero */
+};
+
+struct memo_rec {
+    int place;          /* of the record */
+    int num;
+    int flags;
+    pdc_byte pcbits[PDC_MAX_PERCENTS / 8];
+    size_t valoff;      /* of its values after the records */
+};
+
+const size_t memo_max_list = 1024;
+
+/* bytes of a record's values */
+size_t value_bytes(const pdc_resopt *rec, int num)
+{
+    return (size_t) num * (size_t) pdc_typesizes[rec->defopt->type];
+}
+
+bool memo_type(pdc_opttype type)
+{
+    switch (type) {
+    case pdc_booleanlist:
+    case pdc_keywordlist:
+    case pdc_integerlist:
+    case pdc_floatlist:
+    case pdc_doublelist:
+    case pdc_scalarlist:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } /* namespace */
 
@@ -598,7 +659,10 @@ struct pdc_optorder_s {
 
 namespace {
 
-const int *sorted_order(pdc_core *pdc, const pdc_defopt *defopt, int numdef)
+/* the orders of a table; a slot counts only when its rows carry the same
+ * names, so a table at a reused address cannot pick up another's order */
+optorder_entry *table_order(pdc_core *pdc, const pdc_defopt *defopt,
+                            int numdef)
 {
     static const char fn[] = "pdc_parse_optionlist";
 
@@ -606,26 +670,155 @@ const int *sorted_order(pdc_core *pdc, const pdc_defopt *defopt, int numdef)
         pdc->optorder = (pdc_optorder_s *) pdc_calloc(
             pdc, sizeof(pdc_optorder_s), fn);
     pdc_optorder_s *cache = pdc->optorder;
-    for (int k = 0; k < optorder_slots; k++)
-        if (cache->slot[k].defopt == defopt && cache->slot[k].numdef == numdef)
-            return cache->slot[k].order;
-
-    int *order = (int *) pdc_malloc(pdc, 2 * (size_t) numdef * sizeof(int), fn);
-    for (int j = 0; j < numdef; j++)
-        order[j] = j;
-    std::sort(order, order + numdef, [defopt](int a, int b) {
-        return std::strcmp(defopt[a].name, defopt[b].name) < 0;
-    });
-    for (int k = 0; k < numdef; k++)
-        order[numdef + order[k]] = k;
+    for (int k = 0; k < optorder_slots; k++) {
+        optorder_entry &e = cache->slot[k];
+        if (e.defopt != defopt || e.numdef != numdef)
+            continue;
+        int j = 0;
+        while (j < numdef && e.names[j] == defopt[j].name)
+            j++;
+        if (j == numdef)
+            return &e;
+    }
 
     optorder_entry &e = cache->slot[cache->next];
     cache->next = (cache->next + 1) % optorder_slots;
     pdc_free(pdc, e.order);
+    pdc_free(pdc, e.names);
+    pdc_free(pdc, e.memo);
+    e.order = NULL;
+    e.names = NULL;
+    e.memo = NULL;
+    e.defopt = NULL;
+
+    /* kept in the slot at once: a failing allocation leaves nothing
+     * behind that the context would not free */
+    const char **names = (const char **) pdc_malloc(
+        pdc, (size_t) numdef * sizeof(const char *), fn);
+    e.names = names;
+    int *order = (int *) pdc_malloc(pdc, 3 * (size_t) numdef * sizeof(int),
+                                    fn);
+    e.order = order;
+    int *byname = order, *place = order + numdef, *ci = order + 2 * numdef;
+    for (int j = 0; j < numdef; j++) {
+        names[j] = defopt[j].name;
+        byname[j] = ci[j] = j;
+    }
+    std::sort(byname, byname + numdef, [defopt](int a, int b) {
+        return std::strcmp(defopt[a].name, defopt[b].name) < 0;
+    });
+    for (int k = 0; k < numdef; k++)
+        place[byname[k]] = k;
+    std::stable_sort(ci, ci + numdef, [defopt](int a, int b) {
+        return pdc_stricmp(defopt[a].name, defopt[b].name) < 0;
+    });
+
     e.defopt = defopt;
     e.numdef = numdef;
-    e.order = order;
-    return order;
+    return &e;
+}
+
+/* the first row named name without case, and, when booleans is set, the
+ * first boolean row among them; -1 where there is none */
+void find_rows(const pdc_defopt *defopt, const int *ci, int numdef,
+               const char *name, int *first, int *firstbool)
+{
+    *first = *firstbool = -1;
+    const int *at = std::lower_bound(ci, ci + numdef, name,
+                                     [defopt](int row, const char *key) {
+                                         return pdc_stricmp(defopt[row].name,
+                                                            key) < 0;
+                                     });
+    for (; at < ci + numdef && pdc_stricmp(defopt[*at].name, name) == 0; at++) {
+        if (*first < 0 || *at < *first)
+            *first = *at;
+        if (defopt[*at].type == pdc_booleanlist &&
+            (*firstbool < 0 || *at < *firstbool))
+            *firstbool = *at;
+    }
+}
+
+/* the records of a kept list, or false when list is not the kept one */
+bool memo_copy(pdc_core *pdc, const optorder_entry *e, const char *list,
+               int compat, pdc_resopt *resopt)
+{
+    if (e == NULL || e->memo == NULL)
+        return false;
+    const memo_header *h = (const memo_header *) e->memo;
+    const memo_rec *recs = (const memo_rec *) (h + 1);
+    const unsigned char *vals = (const unsigned char *) (recs + h->nrec);
+    const char *kept = (const char *) e->memo + h->size - (h->listlen + 1);
+    if (h->compat != compat || std::strlen(list) != h->listlen ||
+        std::memcmp(kept, list, h->listlen) != 0)
+        return false;
+
+    for (int r = 0; r < h->nrec; r++) {
+        pdc_resopt *rec = &resopt[recs[r].place];
+        size_t bytes = value_bytes(rec, recs[r].num);
+        rec->val = pdc_calloc(pdc, bytes, opt_caller);
+        std::memcpy(rec->val, vals + recs[r].valoff, bytes);
+        rec->num = recs[r].num;
+        rec->flags = recs[r].flags;
+        std::memcpy(rec->pcbits, recs[r].pcbits, sizeof rec->pcbits);
+    }
+    resopt[0].isutf8 = h->isutf8;
+    resopt[0].givenbits = h->givenbits;
+    resopt[0].lastind = -1;
+    return true;
+}
+
+/* keeps the records of a parsed list when they can be copied later */
+void memo_keep(pdc_core *pdc, optorder_entry *e, const char *list,
+               int compat, const pdc_resopt *resopt)
+{
+    size_t len = std::strlen(list);
+    if (e == NULL || len > memo_max_list)
+        return;
+    int nrec = 0;
+    size_t vbytes = 0;
+    for (int k = 0; k < e->numdef; k++) {
+        const pdc_resopt *rec = &resopt[k];
+        if (rec->num == 0)
+            continue;
+        if (!memo_type(rec->defopt->type) || rec->origval != NULL ||
+            (rec->defopt->flags & pdc_optflag_deprecated))
+            return;
+        nrec++;
+        vbytes += value_bytes(rec, rec->num);
+    }
+
+    size_t size = sizeof(memo_header) + (size_t) nrec * sizeof(memo_rec) +
+                  vbytes + len + 1;
+    unsigned char *memo = (unsigned char *) pdc_malloc(pdc, size, opt_caller);
+    pdc_free(pdc, e->memo);
+    e->memo = memo;
+
+    memo_header *h = (memo_header *) memo;
+    memo_rec *recs = (memo_rec *) (h + 1);
+    unsigned char *vals = (unsigned char *) (recs + nrec);
+    h->size = size;
+    h->listlen = len;
+    h->compat = compat;
+    h->nrec = nrec;
+    h->isutf8 = resopt[0].isutf8;
+    h->givenbits = resopt[0].givenbits;
+    size_t off = 0;
+    int r = 0;
+    for (int k = 0; k < e->numdef; k++) {
+        const pdc_resopt *rec = &resopt[k];
+        if (rec->num == 0)
+            continue;
+        size_t bytes = value_bytes(rec, rec->num);
+        recs[r].place = k;
+        recs[r].num = rec->num;
+        recs[r].flags = rec->flags;
+        std::memcpy(recs[r].pcbits, rec->pcbits, sizeof recs[r].pcbits);
+        recs[r].valoff = off;
+        std::memcpy(vals + off, rec->val, bytes);
+        off += bytes;
+        r++;
+    }
+    std::memcpy(vals + off, list, len + 1);
 }
 
 } /* namespace */
@@ -634,8 +827,11 @@ void pdc_cleanup_optorder(pdc_core *pdc)
 {
     if (pdc->optorder == NULL)
         return;
-    for (int k = 0; k < optorder_slots; k++)
+    for (int k = 0; k < optorder_slots; k++) {
         pdc_free(pdc, pdc->optorder->slot[k].order);
+        pdc_free(pdc, pdc->optorder->slot[k].names);
+        pdc_free(pdc, pdc->optorder->slot[k].memo);
+    }
     pdc_free(pdc, pdc->optorder);
     pdc->optorder = NULL;
 }
@@ -656,32 +852,17 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
     ps.logg5 = pdc_logg_is_enabled(pdc, 5, trc_optlist) != 0;
     const bool logg5 = ps.logg5;
 
-    /* the items of the list */
-    opt_stringlist items(pdc);
-    if (optlist != NULL) {
-        if (items.split(optlist, opt_list_separators, PDC_SPLIT_ISOPTLIST) < 0) {
-            items.release();
-            ps.report_simple(1440, optlist);
-            return NULL;
-        }
-        ps.listutf8 = has_bom(optlist);
-    }
-
     /* one record per definition row */
     int numdef = 0;
     bool crosscheck = false;
-    bool sorted = true;
     for (; defopt[numdef].name != NULL; numdef++) {
         if (defopt[numdef].flags & opt_crossflags)
             crosscheck = true;
-        if (numdef > 0 &&
-            std::strcmp(defopt[numdef].name, defopt[numdef - 1].name) < 0)
-            sorted = false;
     }
     size_t nrec = numdef > 0 ? (size_t) numdef : 1;
-    const int *order = sorted || numdef == 0
-                           ? NULL
-                           : sorted_order(pdc, defopt, numdef);
+    optorder_entry *orders =
+        numdef > 0 ? table_order(pdc, defopt, numdef) : NULL;
+    const int *order = orders != NULL ? orders->order : NULL;
     pdc_resopt *resopt = (pdc_resopt *) pdc_calloc_tmp(
         pdc, nrec * sizeof(pdc_resopt), opt_caller, pdc,
         pdc_cleanup_optionlist_tmp);
@@ -697,6 +878,25 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
     }
     const int *place = order != NULL ? order + numdef : NULL;
 
+    /* a list parsed before with this table is copied */
+    const bool memo_ok = optlist != NULL && *optlist && !crosscheck &&
+                         !pdc_logg_is_enabled(pdc, 1, trc_optlist) &&
+                         !pdc_logg_is_enabled(pdc, 2, trc_api);
+    const int compat = clientdata != NULL ? clientdata->compatibility : -1;
+    if (memo_ok && memo_copy(pdc, orders, optlist, compat, resopt))
+        return resopt;
+
+    /* the items of the list */
+    opt_stringlist items(pdc);
+    if (optlist != NULL) {
+        if (items.split(optlist, opt_list_separators, PDC_SPLIT_ISOPTLIST) < 0) {
+            items.release();
+            ps.report_simple(1440, optlist);
+            return NULL;
+        }
+        ps.listutf8 = has_bom(optlist);
+    }
+
     opt_stringlist values(pdc);
     for (int i = 0; i < items.count; i++) {
         const char *item = items.list[i];
@@ -705,25 +905,28 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
                                          pdc_stricmp(next, "false") == 0);
 
         /* the row of the option */
-        int j;
+        /* the first row that takes the item: one of its name, or, unless
+         * a boolean value follows, a boolean one named by the item without
+         * a leading "no" (which gives false) */
+        int j = numdef;
         bool booldecided = false;
         pdc_bool boolval = pdc_false;
-        for (j = 0; j < numdef; j++) {
-            const pdc_defopt *def = &defopt[j];
-            if (def->type == pdc_booleanlist && !nextbool) {
-                if (pdc_stricmp(item, def->name) == 0) {
-                    booldecided = true;
-                    boolval = pdc_true;
-                    break;
-                }
-                if (pdc_strincmp(item, "no", 2) == 0 &&
-                    pdc_stricmp(item + 2, def->name) == 0) {
-                    booldecided = true;
-                    boolval = pdc_false;
-                    break;
-                }
-            } else if (pdc_stricmp(item, def->name) == 0) {
-                break;
+        if (numdef > 0) {
+            const int *ci = order + 2 * numdef;
+            int named, namedbool, negated = -1, unused;
+            find_rows(defopt, ci, numdef, item, &named, &namedbool);
+            if (!nextbool && pdc_strincmp(item, "no", 2) == 0)
+                find_rows(defopt, ci, numdef, item + 2, &unused, &negated);
+            if (named >= 0)
+                j = named;
+            if (negated >= 0 && negated < j) {
+                j = negated;
+                booldecided = true;
+                boolval = pdc_false;
+            } else if (named >= 0 && !nextbool &&
+                       defopt[named].type == pdc_booleanlist) {
+                booldecided = true;
+                boolval = pdc_true;
             }
         }
         if (logg5)
@@ -735,6 +938,7 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
 
         const pdc_defopt *def = &defopt[j];
         pdc_resopt *rec = &resopt[place != NULL ? place[j] : j];
+        resopt[0].givenbits |= option_bit(def->name);
 
         /* an option of a left-out feature is refused before its value */
         if (def->flags & pdc_optflag_refused) {
@@ -908,6 +1112,8 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
 
     if (pdc_logg_is_enabled(pdc, 1, trc_optlist))
         logg_summary(pdc, resopt, logg5);
+    if (memo_ok)
+        memo_keep(pdc, orders, optlist, compat, resopt);
 
     return resopt;
 }
@@ -966,6 +1172,10 @@ pdc_resopt *find_option(const char *keyword, pdc_resopt *resopt)
 {
     if (resopt == NULL || keyword == NULL)
         return NULL;
+    if (!(resopt[0].givenbits & option_bit(keyword))) {
+        resopt[0].lastind = -1;
+        return NULL;
+    }
     int lo = 0, hi = resopt[0].numdef;
     while (lo < hi) {
         int mid = (lo + hi) / 2;

@@ -151,6 +151,9 @@ typedef struct pdc_resopt_s {
     int currind;                /* index of the row in the table */
     int lastind;                /* first record: last option found */
     pdc_bool isutf8;            /* first record: the list was UTF-8 */
+    pdc_ulong givenbits;        /* first record: a bit per given option,
+                                 * by a hash of its name (lookups of
+                                 * options not given end early) */
 } pdc_resopt;
 
 /* ---- parsing ------------------------------------------------------------- */

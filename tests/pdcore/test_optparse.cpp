@@ -549,6 +549,96 @@ TEST_F(OptParse, TakeoverOutlivesTheResult)
     EXPECT_EQ(heap.live.size(), before);
 }
 
+/* every record of a parsed list as text: name, count, flags, percentage
+ * bits and values */
+std::string dump(const pdc_resopt *r)
+{
+    std::ostringstream o;
+    for (int k = 0; k < r[0].numdef; k++) {
+        const pdc_resopt &rec = r[k];
+        if (rec.num == 0)
+            continue;
+        o << rec.defopt->name << "/" << rec.num << "/" << rec.flags << "/"
+          << (int) rec.pcbits[0] << ":";
+        for (int i = 0; i < rec.num; i++) {
+            switch (rec.defopt->type) {
+            case pdc_stringlist:
+                o << " " << ((char **) rec.val)[i];
+                break;
+            case pdc_floatlist:
+                o << " " << ((float *) rec.val)[i];
+                break;
+            case pdc_doublelist:
+            case pdc_scalarlist:
+                o << " " << ((double *) rec.val)[i];
+                break;
+            case pdc_polylinelist:
+                o << " poly";
+                break;
+            default:
+                o << " " << ((int *) rec.val)[i];
+                break;
+            }
+        }
+        o << "; ";
+    }
+    o << (r[0].isutf8 ? "utf8" : "");
+    return o.str();
+}
+
+TEST_F(OptParse, ListsParsedAgainGiveTheSameRecords)
+{
+    /* lists of plain values are kept and copied when given again; the
+     * copies must match a first parse in every record, whatever came in
+     * between */
+    const char *lists[] = {
+        "count 3",
+        "embedding count 3",  /* ends like the list before */
+        "count 4",            /* as long as the first */
+        "noembedding",
+        "embedding",
+        "width 50%",
+        "width 50",
+        "size max",
+        "colors {red blue}",
+        "count 3 count 5",
+        "name {Hello} count 3",
+        "\xEF\xBB\xBF" "count 3",
+        "dvals {1.5 -2}",
+        "poly {{0 0 10 10}}",
+    };
+    std::map<std::string, std::string> first;
+    for (const char *l : lists) {
+        pdc_resopt *r = parse(l);
+        ASSERT_NE(r, nullptr) << l << ": " << pdc_get_errmsg(pdc);
+        first[l] = dump(r);
+        pdc_tmlist_cleanup(pdc);
+    }
+    for (int round = 0; round < 3; round++) {
+        for (size_t i = 0; i < sizeof lists / sizeof lists[0]; i++) {
+            /* each list twice in a row, and the lists in changing order */
+            const char *l = lists[(i * (round + 1)) % (sizeof lists /
+                                                       sizeof lists[0])];
+            for (int again = 0; again < 2; again++) {
+                pdc_resopt *r = parse(l);
+                ASSERT_NE(r, nullptr) << l << ": " << pdc_get_errmsg(pdc);
+                EXPECT_EQ(dump(r), first[l]) << l;
+                pdc_tmlist_cleanup(pdc);
+            }
+        }
+    }
+    EXPECT_EQ(first["count 3"], "count/1/0/0: 3; ");
+    EXPECT_EQ(first["width 50%"].substr(0, 11), "width/1/0/1");
+
+    /* a list kept for one PDF version is checked again for another */
+    pdc_clientdata cd = {};
+    cd.compatibility = 15;
+    ASSERT_NE(parse("new15 true", deftab, &cd), nullptr);
+    ASSERT_NE(parse("new15 true", deftab, &cd), nullptr);
+    cd.compatibility = 14;
+    EXPECT_EQ(failure("new15 true", deftab, &cd).substr(0, 5), "1432:");
+}
+
 TEST_F(OptParse, FailedParseIsReleasedWithTheCall)
 {
     parse("count 1"); /* the temporary list's own storage grows once */
