@@ -1015,7 +1015,11 @@ pdc_bool pdf_check_textstring(PDF *p, const char *text, int len, int flags,
              * as they are; only the characters without a glyph are
              * counted */
             pdc_bool counted = pdc_false;
-            if (charlen == 1 && enc >= 0 && currfont->codetab != NULL) {
+            if (charlen == 1 && enc >= 0 && currfont->codetab != NULL &&
+                fitres == NULL) {
+                counted = pdc_true; /* nobody asks for the count */
+            } else if (charlen == 1 && enc >= 0 &&
+                       currfont->codetab != NULL) {
                 const pdc_byte *missing = currfont->codetab->missing;
                 const int bit = (flags & PDF_TEXT_LINEBREAKS)
                                     ? pdf_code_missing_nobreak
