@@ -61,8 +61,10 @@ protected:
     {
         (void) raised([&] { pdf_end_text(p); });
         pdf_cleanup_page_tstate(p, ppt);
-        for (int i = 0; i < p->fonts_number; i++)
+        for (int i = 0; i < p->fonts_number; i++) {
             pdc_free(p->pdc, p->fonts[i].ft.m.widths);
+            pdc_free(p->pdc, p->fonts[i].codetab);
+        }
         pdc_free(p->pdc, p->fonts);
         p->fonts = NULL;
         p->fonts_number = p->fonts_capacity = 0;
@@ -599,6 +601,78 @@ TEST_F(Text, ConversionIntoFontCodes)
 }
 
 /* ---- parameters and their range errors ---------------------------------- */
+
+TEST_F(Text, PerCodeTablesAnswerAsTheGeneralPaths)
+{
+    /* F2 is F0 with the per-code table of a loaded font: widths and the
+     * count of characters without a glyph must not change, whatever the
+     * length (the checks skip sixteen bytes at a time) */
+    ASSERT_EQ(raised([&] {
+        add_font(pdc_false);
+        pdf_make_codetab(p, &p->fonts[2]);
+    }), 0) << errmsg();
+    ASSERT_NE(p->fonts[2].codetab, nullptr);
+    ASSERT_EQ(p->fonts[0].codetab, nullptr);
+    ASSERT_EQ(raised([&] { pdf_set_tstate(p, pdc_bytes, to_textformat); }),
+              0);
+
+    std::vector<std::string> texts;
+    std::string all;
+    for (int c = 1; c < 256; c++)
+        all += (char) c;
+    texts.push_back(all);
+    const char *pieces[] = {"a", " ", "\x81", "\x8d", "\n", "\x85", "Zq"};
+    unsigned seed = 12345;
+    for (int len = 1; len <= 70; len++) {
+        std::string t;
+        for (int i = 0; i < len; i++) {
+            seed = seed * 1103515245u + 12345u;
+            t += pieces[(seed >> 16) % 7];
+        }
+        texts.push_back(t);
+    }
+    texts.push_back(std::string(40, 'x') + "\x81" + std::string(20, ' ') +
+                    "\x8d");
+
+    auto unmapped = [&](const std::string &t, int font, int flags) {
+        pdf_fitres fitres;
+        std::memset(&fitres, 0, sizeof fitres);
+        pdf_text_options to = currto();
+        to.font = font;
+        pdc_byte *out = NULL;
+        int outlen = 0, charlen = 0;
+        EXPECT_EQ(raised([&] {
+            pdf_check_textstring(p, t.data(), (int) t.size(),
+                                 PDF_TEXT_TEMPMEMORY | flags, &to, &fitres,
+                                 &out, &outlen, &charlen, pdc_true);
+        }), 0) << errmsg();
+        return fitres.unmappedchars;
+    };
+    auto measured = [&](const std::string &t, int font) {
+        double w = -1;
+        EXPECT_EQ(raised([&] {
+            w = pdf__stringwidth(p, t.data(), (int) t.size(), font, 10);
+        }), 0) << errmsg();
+        return w;
+    };
+
+    for (const char *key : {"", "charspacing", "wordspacing"}) {
+        if (*key) {
+            ASSERT_EQ(raised([&] { pdf__set_value(p, key, 1.5); }), 0)
+                << errmsg();
+        }
+        for (const std::string &t : texts) {
+            SCOPED_TRACE(testing::Message() << key << " length " << t.size());
+            EXPECT_DOUBLE_EQ(measured(t, 2), measured(t, 0));
+            EXPECT_EQ(unmapped(t, 2, 0), unmapped(t, 0, 0));
+            EXPECT_EQ(unmapped(t, 2, PDF_TEXT_LINEBREAKS),
+                      unmapped(t, 0, PDF_TEXT_LINEBREAKS));
+        }
+    }
+    /* the five codes WinAnsi leaves empty have no glyph */
+    EXPECT_EQ(unmapped(all, 2, 0), 5);
+    EXPECT_EQ(unmapped(texts.back(), 2, 0), 2);
+}
 
 TEST_F(Text, ParametersAndTheirRangeErrors)
 {
