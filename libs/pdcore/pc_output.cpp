@@ -111,17 +111,31 @@ static pdc_bool pdc_init_stream(pdc_core *pdc, pdc_output *out,
         out->fp = pdc_fopen_logg(pdc, filename, "wb");
         if (out->fp == NULL)
             return pdc_false;
+        /* the file's own buffer, as large as the output's: one system
+         * call for many pages */
+        out->fpbuf = (char *) pdc_malloc_nothrow(pdc, PDC_FILEBUF_SIZE,
+                                                 "pdc_init_stream");
+        if (out->fpbuf != NULL)
+            std::setvbuf(out->fp, out->fpbuf, _IOFBF, PDC_FILEBUF_SIZE);
     }
     return pdc_true;
+}
+
+/* closes a file destination and frees the buffer it had */
+static void pdc_close_file(pdc_output *out)
+{
+    if (out->fp != NULL) {
+        pdc_fclose_logg(out->pdc, out->fp);
+        out->fp = NULL;
+    }
+    pdc_free(out->pdc, out->fpbuf);
+    out->fpbuf = NULL;
 }
 
 static void pdc_close_stream(pdc_output *out)
 {
     pdc_zlib_end(out);
-    if (out->fp != NULL) {
-        pdc_fclose_logg(out->pdc, out->fp);
-        out->fp = NULL;
-    }
+    pdc_close_file(out);
 }
 
 /* makes room for len more bytes; false when there is no buffer to write to
@@ -248,10 +262,7 @@ void pdc_cleanup_output(pdc_output *out, pdc_bool keep_buf)
     /* an output that was never closed (an aborted document) */
     pdc_zlib_end(out);
     out->compressing = pdc_false;
-    if (out->fp != NULL) {
-        pdc_fclose_logg(pdc, out->fp);
-        out->fp = NULL;
-    }
+    pdc_close_file(out);
     out->open = pdc_false;
 
     if (!keep_buf) {

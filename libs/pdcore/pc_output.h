@@ -39,6 +39,9 @@ typedef size_t (*pdc_writeproc_t)(pdc_output *out, void *data, size_t size);
 #define PDC_STREAMBUF_SIZE 65536
 #define PDC_STREAMBUF_MAXINCR 1048576
 
+/* buffer of a file the output opens itself */
+#define PDC_FILEBUF_SIZE 65536
+
 /* bytes gathered before they are handed to the compressor */
 #define PDC_ZSTAGE_SIZE 16384
 
@@ -81,6 +84,7 @@ struct pdc_output_s {
                                 * and handed to the compressor at once */
 
     FILE *fp;                  /* file destination, or NULL */
+    char *fpbuf;               /* the buffer of a file opened here, NULL */
     pdc_writeproc_t writeproc; /* NULL: output to memory */
     pdc_bool failed;           /* the destination refused bytes: no more
                                 * output, no buffer to fetch */
