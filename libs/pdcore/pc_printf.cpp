@@ -447,13 +447,19 @@ int pdc_vxprintf(pdc_core *pdc, pdc_bool pdfconf, pdc_limitkind ltd, char *cp,
         char cform[48];
         char *sp = cform;
         bool seen[5] = {false, false, false, false, false};
-        static const char flagchars[] = "+- #0";
 
         *sp++ = '%';
         for (;;) {
-            const char *fl = *f ? std::strchr(flagchars, *f) : NULL;
-            if (fl == NULL) break;
-            int idx = (int) (fl - flagchars);
+            int idx;
+            switch (*f) {
+            case '+': idx = 0; break;
+            case '-': idx = 1; break;
+            case ' ': idx = 2; break;
+            case '#': idx = 3; break;
+            case '0': idx = 4; break;
+            default: idx = -1; break;
+            }
+            if (idx < 0) break;
             if (*f == '-') left = true;
             else if (*f == '+') plus = true;
             else if (*f == '0') fc = '0';
