@@ -50,7 +50,39 @@ struct pdc_tmpmem_list {
     pdc_tmpmem *tmpmem;
     int capacity;
     int size;
+
+    /* small temporary blocks are cut from one chunk, taken from the
+     * allocator once and reused after every cleanup: most calls need a
+     * block or two that live only until the call returns */
+    unsigned char *chunk;
+    size_t used;
 };
+
+/* Under AddressSanitizer the chunk's unused bytes and headers stay
+ * poisoned, so that overruns of temporary blocks are still caught. */
+#if defined(__SANITIZE_ADDRESS__)
+#define PDC_TM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PDC_TM_ASAN 1
+#endif
+#endif
+#ifdef PDC_TM_ASAN
+} /* namespace */
+#include <sanitizer/asan_interface.h>
+namespace {
+#define TM_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TM_POISON(p, n) ((void) (p), (void) (n))
+#define TM_UNPOISON(p, n) ((void) (p), (void) (n))
+#endif
+
+/* the chunk, the largest block cut from it, and the header before each
+ * block (its size, keeping the blocks 16-byte aligned) */
+const size_t TMCHUNK_SIZE = 32768;
+const size_t TMCHUNK_MAXBLOCK = 4096;
+const size_t TMCHUNK_HEADER = 16;
 
 } /* namespace */
 
@@ -411,6 +443,9 @@ void pdc_delete_core(pdc_core *pdc)
     pdc_tmlist_cleanup(pdc);
     if (pr->tm_list.capacity != 0)
         pdc_free(pdc, pr->tm_list.tmpmem);
+    if (pr->tm_list.chunk != NULL)
+        TM_UNPOISON(pr->tm_list.chunk, TMCHUNK_SIZE);
+    pdc_free(pdc, pr->tm_list.chunk);
 
     pdc_free(pdc, pr->x_stack);
 
@@ -537,6 +572,80 @@ void pdc_tmlist_init(pdc_core *pdc)
     pdc->pr->tm_list.tmpmem = NULL;
     pdc->pr->tm_list.capacity = 0;
     pdc->pr->tm_list.size = 0;
+    pdc->pr->tm_list.chunk = NULL;
+    pdc->pr->tm_list.used = 0;
+}
+
+/* true for a block cut from the chunk */
+static bool tm_in_chunk(const pdc_tmpmem_list *tm, const void *mem)
+{
+    const unsigned char *m = (const unsigned char *) mem;
+    return tm->chunk != NULL && m >= tm->chunk && m < tm->chunk + TMCHUNK_SIZE;
+}
+
+static size_t tm_block_size(const void *mem)
+{
+    size_t size;
+    const unsigned char *head = (const unsigned char *) mem - TMCHUNK_HEADER;
+    TM_UNPOISON(head, sizeof size);
+    std::memcpy(&size, head, sizeof size);
+    TM_POISON(head, sizeof size);
+    return size;
+}
+
+/* a block from the chunk, or NULL when it must come from the allocator (a
+ * large block, a full chunk, no chunk, or memory being logged, whose log
+ * names every block) */
+static void *tm_cut(pdc_core *pdc, size_t size)
+{
+    pdc_tmpmem_list *tm = &pdc->pr->tm_list;
+
+    if (size == 0 || size > TMCHUNK_MAXBLOCK ||
+        pdc_logg_is_enabled(pdc, 1, LOG_MEMORY))
+        return NULL;
+    if (tm->chunk == NULL) {
+        tm->chunk = (unsigned char *) pdc_malloc_nothrow(
+            pdc, TMCHUNK_SIZE, "pdc_tmlist_chunk");
+        tm->used = 0;
+        if (tm->chunk == NULL)
+            return NULL;
+        TM_POISON(tm->chunk, TMCHUNK_SIZE);
+    }
+    size_t need = TMCHUNK_HEADER + ((size + 15) & ~(size_t) 15);
+    if (TMCHUNK_SIZE - tm->used < need)
+        return NULL;
+    unsigned char *mem = tm->chunk + tm->used + TMCHUNK_HEADER;
+    TM_UNPOISON(mem - TMCHUNK_HEADER, sizeof size);
+    std::memcpy(mem - TMCHUNK_HEADER, &size, sizeof size);
+    TM_POISON(mem - TMCHUNK_HEADER, sizeof size);
+    TM_UNPOISON(mem, size);
+    tm->used += need;
+    return mem;
+}
+
+/* a block given back: the chunk's last block is taken back at once, the
+ * others with the chunk when the list is empty */
+static void tm_release(pdc_core *pdc, void *mem)
+{
+    pdc_tmpmem_list *tm = &pdc->pr->tm_list;
+
+    if (!tm_in_chunk(tm, mem)) {
+        pdc_free(pdc, mem);
+        return;
+    }
+    size_t size = tm_block_size(mem);
+    size_t need = TMCHUNK_HEADER + ((size + 15) & ~(size_t) 15);
+    TM_POISON(mem, size);
+    if ((unsigned char *) mem - TMCHUNK_HEADER + need == tm->chunk + tm->used)
+        tm->used -= need;
+}
+
+/* every block of the chunk is given back */
+static void tm_reset(pdc_tmpmem_list *tm)
+{
+    if (tm->chunk != NULL && tm->used > 0)
+        TM_POISON(tm->chunk, tm->used);
+    tm->used = 0;
 }
 
 /* Makes room for one more entry; false when there is none (an exhausted
@@ -582,7 +691,9 @@ void *pdc_malloc_tmp(pdc_core *pdc, size_t size, const char *caller,
 {
     if (!pdc_tmlist_reserve(pdc))
         return NULL;
-    void *mem = pdc_malloc(pdc, size, caller);
+    void *mem = tm_cut(pdc, size);
+    if (mem == NULL)
+        mem = pdc_malloc(pdc, size, caller);
     if (mem != NULL)
         pdc_insert_mem_tmp(pdc, mem, opaque, destr);
     return mem;
@@ -593,7 +704,11 @@ void *pdc_calloc_tmp(pdc_core *pdc, size_t size, const char *caller,
 {
     if (!pdc_tmlist_reserve(pdc))
         return NULL;
-    void *mem = pdc_calloc(pdc, size, caller);
+    void *mem = tm_cut(pdc, size);
+    if (mem != NULL)
+        std::memset(mem, 0, size);
+    else
+        mem = pdc_calloc(pdc, size, caller);
     if (mem != NULL)
         pdc_insert_mem_tmp(pdc, mem, opaque, destr);
     return mem;
@@ -606,7 +721,20 @@ void *pdc_realloc_tmp(pdc_core *pdc, void *mem, size_t size,
 
     for (int i = tm->size - 1; i >= 0; i--) {
         if (tm->tmpmem[i].mem == mem) {
-            void *ret = pdc_realloc(pdc, mem, size, caller);
+            void *ret;
+            if (tm_in_chunk(tm, mem)) {
+                /* a block of the chunk moves to a new one */
+                size_t old = tm_block_size(mem);
+                if (size <= old)
+                    return mem;
+                ret = tm_cut(pdc, size);
+                if (ret == NULL)
+                    ret = pdc_malloc(pdc, size, caller);
+                if (ret != NULL)
+                    std::memcpy(ret, mem, old);
+            } else {
+                ret = pdc_realloc(pdc, mem, size, caller);
+            }
             if (ret != NULL)
                 tm->tmpmem[i].mem = ret;
             return ret;
@@ -636,7 +764,9 @@ void pdc_free_tmp(pdc_core *pdc, void *mem)
 
             if (entry.destr != NULL)
                 entry.destr(entry.opaque, entry.mem);
-            pdc_free(pdc, entry.mem);
+            tm_release(pdc, entry.mem);
+            if (tm->size == 0)
+                tm_reset(tm);
             return;
         }
     }
@@ -653,9 +783,11 @@ void pdc_tmlist_cleanup(pdc_core *pdc)
     for (int i = 0; i < tm->size; i++) {
         if (tm->tmpmem[i].destr != NULL)
             tm->tmpmem[i].destr(tm->tmpmem[i].opaque, tm->tmpmem[i].mem);
-        pdc_free(pdc, tm->tmpmem[i].mem);
+        if (!tm_in_chunk(tm, tm->tmpmem[i].mem))
+            pdc_free(pdc, tm->tmpmem[i].mem);
     }
     tm->size = 0;
+    tm_reset(tm);
 }
 
 /* ---- panics --------------------------------------------------------------- */

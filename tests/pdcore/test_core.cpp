@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc_core.h"
@@ -246,6 +247,91 @@ TEST(CoreTmpMem, FreeKeepsOrderAndCleanupDestroysOldestFirst)
     pdc_delete_core(pdc);
     EXPECT_EQ(destroyed.back(), "A");
 }
+
+TEST(CoreTmpMem, BlocksKeepTheirBytesWhateverTheirSizeAndNumber)
+{
+    /* small blocks, blocks beyond the shared chunk, more blocks than the
+     * chunk holds, growth of each kind: every block keeps its own bytes */
+    CountingHeap heap;
+    pdc_core *pdc = pdc_new_core(nullptr, CountingHeap::alloc,
+                                 CountingHeap::realloc, CountingHeap::free,
+                                 &heap, "Folvex", "7.0.5");
+    ASSERT_NE(pdc, nullptr);
+    for (int round = 0; round < 3; round++) {
+        std::vector<std::pair<unsigned char *, size_t>> blocks;
+        const size_t sizes[] = {1, 15, 16, 17, 100, 4096, 4097, 20000};
+        for (int i = 0; i < 60; i++) {
+            size_t n = sizes[i % 8];
+            auto *m = (unsigned char *) (i % 2
+                ? pdc_calloc_tmp(pdc, n, "t", nullptr, nullptr)
+                : pdc_malloc_tmp(pdc, n, "t", nullptr, nullptr));
+            ASSERT_NE(m, nullptr);
+            if (i % 2) {
+                for (size_t k = 0; k < n; k++)
+                    ASSERT_EQ(m[k], 0) << "calloc'd block " << i;
+            }
+            std::memset(m, i + 1, n);
+            blocks.push_back({m, n});
+        }
+        /* growing moves a block; shrinking keeps it */
+        for (size_t i = 0; i < blocks.size(); i += 3) {
+            size_t grown = blocks[i].second * 2 + 5;
+            auto *m = (unsigned char *) pdc_realloc_tmp(pdc, blocks[i].first,
+                                                        grown, "t");
+            ASSERT_NE(m, nullptr);
+            for (size_t k = 0; k < blocks[i].second; k++)
+                ASSERT_EQ(m[k], (unsigned char) (i + 1)) << "grown " << i;
+            std::memset(m + blocks[i].second, (int) (i + 1),
+                        grown - blocks[i].second);
+            blocks[i] = {m, grown};
+        }
+        for (size_t i = 0; i < blocks.size(); i += 4)
+            pdc_free_tmp(pdc, blocks[i].first);
+        for (size_t i = 0; i < blocks.size(); i++) {
+            if (i % 4 == 0)
+                continue;
+            for (size_t k = 0; k < blocks[i].second; k++)
+                ASSERT_EQ(blocks[i].first[k], (unsigned char) (i + 1))
+                    << "round " << round << " block " << i << " byte " << k;
+        }
+        pdc_tmlist_cleanup(pdc);
+    }
+    pdc_delete_core(pdc);
+    EXPECT_TRUE(heap.live.empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef TEST_UNDER_ASAN
+TEST(CoreTmpMemDeathTest, OverrunOfASmallBlockIsCaughtByTheSanitizer)
+{
+    /* small blocks share a chunk; the bytes between them stay poisoned */
+    EXPECT_DEATH(
+        {
+            pdc_core *pdc = new_core();
+            volatile char *a =
+                (char *) pdc_malloc_tmp(pdc, 10, "t", nullptr, nullptr);
+            (void) pdc_malloc_tmp(pdc, 10, "t", nullptr, nullptr);
+            a[12] = 1;
+        },
+        "use-after-poison|buffer-overflow");
+    EXPECT_DEATH(
+        {
+            pdc_core *pdc = new_core();
+            volatile char *a =
+                (char *) pdc_malloc_tmp(pdc, 10, "t", nullptr, nullptr);
+            pdc_tmlist_cleanup(pdc);
+            a[0] = 1;
+        },
+        "use-after-poison|use-after-free");
+}
+#endif
 
 TEST(CoreErrors, MessagesAreBuiltFromTemplates)
 {
