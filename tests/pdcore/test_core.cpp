@@ -76,6 +76,13 @@ pdc_core *new_core(void *opaque = nullptr, pdc_error_fp eh = nullptr)
                         "7.0.5");
 }
 
+/* a core whose memory goes through a counting heap */
+pdc_core *counting_core(CountingHeap &heap)
+{
+    return pdc_new_core(nullptr, CountingHeap::alloc, CountingHeap::realloc,
+                        CountingHeap::free, &heap, "Folvex", "7.0.5");
+}
+
 /* runs body in a protected block and returns the error number thrown, or 0 */
 template <class F>
 int caught(pdc_core *pdc, F &&body)
@@ -110,9 +117,7 @@ TEST(CoreTable, HasAllRowsInOrderWithConsistentParameterCounts)
 TEST(CoreMemory, CountingHooksSeeEveryBlockFreed)
 {
     CountingHeap heap;
-    pdc_core *pdc = pdc_new_core(nullptr, CountingHeap::alloc,
-                                 CountingHeap::realloc, CountingHeap::free,
-                                 &heap, "Folvex", "7.0.5");
+    pdc_core *pdc = counting_core(heap);
     ASSERT_NE(pdc, nullptr);
 
     void *a = pdc_malloc(pdc, 100, "test_a");
@@ -160,9 +165,7 @@ TEST(CoreMemory, AllocationsAreLogged)
 TEST(CoreMemory, ExhaustedAllocatorRaises1000NamingTheCaller)
 {
     CountingHeap heap;
-    pdc_core *pdc = pdc_new_core(nullptr, CountingHeap::alloc,
-                                 CountingHeap::realloc, CountingHeap::free,
-                                 &heap, "Folvex", "7.0.5");
+    pdc_core *pdc = counting_core(heap);
     ASSERT_NE(pdc, nullptr);
     heap.fail_after = 0;
     EXPECT_EQ(caught(pdc, [&] { pdc_malloc(pdc, 16, "my_function"); }), 1000);
@@ -183,10 +186,7 @@ TEST(CoreMemory, CreationFailsCleanlyAtEveryAllocation)
     for (long n = 0; n < 12; n++) {
         CountingHeap heap;
         heap.fail_after = n;
-        pdc_core *pdc = pdc_new_core(nullptr, CountingHeap::alloc,
-                                     CountingHeap::realloc,
-                                     CountingHeap::free, &heap, "Folvex",
-                                     "7.0.5");
+        pdc_core *pdc = counting_core(heap);
         if (pdc != nullptr) {
             heap.fail_after = -1;
             pdc_delete_core(pdc);
@@ -253,9 +253,7 @@ TEST(CoreTmpMem, BlocksKeepTheirBytesWhateverTheirSizeAndNumber)
     /* small blocks, blocks beyond the shared chunk, more blocks than the
      * chunk holds, growth of each kind: every block keeps its own bytes */
     CountingHeap heap;
-    pdc_core *pdc = pdc_new_core(nullptr, CountingHeap::alloc,
-                                 CountingHeap::realloc, CountingHeap::free,
-                                 &heap, "Folvex", "7.0.5");
+    pdc_core *pdc = counting_core(heap);
     ASSERT_NE(pdc, nullptr);
     for (int round = 0; round < 3; round++) {
         std::vector<std::pair<unsigned char *, size_t>> blocks;
