@@ -1283,9 +1283,13 @@ pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname)
     if (*name == '\n')
         ++name;
 
-    copy_bounded(pr->apiname, APINAME_SIZE, name);
-
-    size_t len = std::strlen(pr->apiname);
+    /* copied byte by byte: names are short, and this runs on every call */
+    size_t len = 0;
+    while (len < APINAME_SIZE - 1 && name[len] != 0) {
+        pr->apiname[len] = name[len];
+        len++;
+    }
+    pr->apiname[len] = 0;
     if (pdc->binding != NULL && len > 1 && pr->apiname[len - 1] == '2')
         pr->apiname[len - 1] = 0;
 

@@ -342,11 +342,6 @@ void pdc_write(pdc_output *out, const void *data, size_t size)
     out->zstaged += size;
 }
 
-void pdc_puts(pdc_output *out, const char *s)
-{
-    pdc_write(out, s, strlen(s));
-}
-
 void pdc_putc(pdc_output *out, char c)
 {
     pdc_write(out, &c, 1);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include <zlib.h>
 
@@ -115,7 +116,12 @@ void pdc_cleanup_output(pdc_output *out, pdc_bool keep_buf);
 void *pdc_get_opaque(pdc_output *out);
 
 void pdc_write(pdc_output *out, const void *data, size_t size);
-void pdc_puts(pdc_output *out, const char *s);
+/* a zero-terminated text; inline, so that the length of a literal is
+ * known where it is written */
+inline void pdc_puts(pdc_output *out, const char *s)
+{
+    pdc_write(out, s, std::strlen(s));
+}
 void pdc_putc(pdc_output *out, char c);
 void pdc_printf(pdc_output *out, const char *fmt, ...);
 pdc_off_t pdc_tell_out(pdc_output *out);
