@@ -317,7 +317,7 @@ static void pdc_deflate_staged(pdc_output *out)
     pdc_deflate_bytes(out, out->zstage, n);
 }
 
-void pdc_write(pdc_output *out, const void *data, size_t size)
+void pdc_write_out(pdc_output *out, const void *data, size_t size)
 {
     if (out->basepos == NULL || size == 0)
         return;

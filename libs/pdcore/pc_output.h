@@ -115,7 +115,18 @@ void pdc_close_output(pdc_output *out);
 void pdc_cleanup_output(pdc_output *out, pdc_bool keep_buf);
 void *pdc_get_opaque(pdc_output *out);
 
-void pdc_write(pdc_output *out, const void *data, size_t size);
+void pdc_write_out(pdc_output *out, const void *data, size_t size);
+
+/* bytes to the stream; while compressing, short pieces are only gathered */
+inline void pdc_write(pdc_output *out, const void *data, size_t size)
+{
+    if (out->compressing && size < PDC_ZSTAGE_SIZE - out->zstaged) {
+        std::memcpy(out->zstage + out->zstaged, data, size);
+        out->zstaged += size;
+        return;
+    }
+    pdc_write_out(out, data, size);
+}
 /* a zero-terminated text; inline, so that the length of a literal is
  * known where it is written */
 inline void pdc_puts(pdc_output *out, const char *s)
