@@ -41,9 +41,15 @@ namespace {
 /* the bit of an option name in pdc_resopt.givenbits */
 pdc_ulong option_bit(const char *name)
 {
-    unsigned h = 2166136261u;
-    for (const unsigned char *c = (const unsigned char *) name; *c; c++)
-        h = (h ^ *c) * 16777619u;
+    /* the first two bytes and the third from the end tell most names of a
+     * table apart; a shared bit only costs a search */
+    const unsigned char *c = (const unsigned char *) name;
+    unsigned h = c[0];
+    if (c[0] != 0 && c[1] != 0) {
+        size_t n = std::strlen(name);
+        h = h * 31 + c[1];
+        h = h * 31 + c[n > 2 ? n - 3 : 0] + (unsigned) n;
+    }
     return (pdc_ulong) 1 << (h % 64);
 }
 

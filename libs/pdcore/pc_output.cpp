@@ -522,7 +522,18 @@ pdc_id pdc_begin_obj(pdc_output *out, pdc_id obj_id)
         return PDC_BAD_ID;
     }
     out->file_offset[obj_id] = pdc_tell_out(out);
-    pdc_printf(out, "%ld 0 obj\n", obj_id);
+
+    /* "%ld 0 obj\n", without the formatter: this runs for every object */
+    char line[32];
+    char *end = line + sizeof line;
+    char *p = end;
+    memcpy(p -= 7, " 0 obj\n", 7);
+    for (unsigned long v = (unsigned long) obj_id; ; v /= 10) {
+        *--p = (char) ('0' + v % 10);
+        if (v < 10)
+            break;
+    }
+    pdc_write(out, p, (size_t) (end - p));
     return obj_id;
 }
 
