@@ -1015,24 +1015,20 @@ pdc_bool pdf_check_textstring(PDF *p, const char *text, int len, int flags,
              * as they are; only the characters without a glyph are
              * counted */
             pdc_bool counted = pdc_false;
-            if (charlen == 1 && enc >= 0 && currfont->codetab != NULL &&
-                fitres == NULL) {
-                counted = pdc_true; /* nobody asks for the count */
-            } else if (charlen == 1 && enc >= 0 &&
-                       currfont->codetab != NULL) {
-                const pdc_byte *missing = currfont->codetab->missing;
+            if (charlen == 1 && enc >= 0 && currfont->codetab != NULL) {
+                const pdf_codetab *tab = currfont->codetab;
                 const int bit = (flags & PDF_TEXT_LINEBREAKS)
                                     ? pdf_code_missing_nobreak
                                     : pdf_code_missing;
-                const pdf_codetab *tab = currfont->codetab;
                 int count = 0;
 
-                /* runs of codes that all have glyphs are skipped whole */
-                for (size_t i = 0; i < (size_t) n; i++) {
+                /* only a fitting result asks for the count; runs of codes
+                 * that all have glyphs are skipped whole */
+                for (size_t i = 0; fitres != NULL && i < (size_t) n; i++) {
                     i += pdc_span_range(result + i, (size_t) n - i,
                                         tab->plainlo, tab->plainhi);
                     if (i < (size_t) n)
-                        count += (missing[result[i]] & bit) != 0;
+                        count += (tab->missing[result[i]] & bit) != 0;
                 }
                 unmapped += count;
                 counted = pdc_true;

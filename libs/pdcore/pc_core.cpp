@@ -583,6 +583,12 @@ static bool tm_in_chunk(const pdc_tmpmem_list *tm, const void *mem)
     return tm->chunk != NULL && m >= tm->chunk && m < tm->chunk + TMCHUNK_SIZE;
 }
 
+/* the bytes a block of size bytes takes in the chunk, its header included */
+static size_t tm_span(size_t size)
+{
+    return TMCHUNK_HEADER + ((size + 15) & ~(size_t) 15);
+}
+
 static size_t tm_block_size(const void *mem)
 {
     size_t size;
@@ -611,7 +617,7 @@ static void *tm_cut(pdc_core *pdc, size_t size)
             return NULL;
         TM_POISON(tm->chunk, TMCHUNK_SIZE);
     }
-    size_t need = TMCHUNK_HEADER + ((size + 15) & ~(size_t) 15);
+    size_t need = tm_span(size);
     if (TMCHUNK_SIZE - tm->used < need)
         return NULL;
     unsigned char *mem = tm->chunk + tm->used + TMCHUNK_HEADER;
@@ -634,7 +640,7 @@ static void tm_release(pdc_core *pdc, void *mem)
         return;
     }
     size_t size = tm_block_size(mem);
-    size_t need = TMCHUNK_HEADER + ((size + 15) & ~(size_t) 15);
+    size_t need = tm_span(size);
     TM_POISON(mem, size);
     if ((unsigned char *) mem - TMCHUNK_HEADER + need == tm->chunk + tm->used)
         tm->used -= need;

@@ -724,24 +724,23 @@ optorder_entry *table_order(pdc_core *pdc, const pdc_defopt *defopt,
     return &e;
 }
 
-/* the first row named name without case, and, when booleans is set, the
- * first boolean row among them; -1 where there is none */
-void find_rows(const pdc_defopt *defopt, const int *ci, int numdef,
-               const char *name, int *first, int *firstbool)
+/* the first row named name without case, of any type or only a boolean
+ * one; -1 where there is none */
+int find_row(const pdc_defopt *defopt, const int *ci, int numdef,
+             const char *name, bool boolean_only)
 {
-    *first = *firstbool = -1;
+    int first = -1;
     const int *at = std::lower_bound(ci, ci + numdef, name,
                                      [defopt](int row, const char *key) {
                                          return pdc_stricmp(defopt[row].name,
                                                             key) < 0;
                                      });
     for (; at < ci + numdef && pdc_stricmp(defopt[*at].name, name) == 0; at++) {
-        if (*first < 0 || *at < *first)
-            *first = *at;
-        if (defopt[*at].type == pdc_booleanlist &&
-            (*firstbool < 0 || *at < *firstbool))
-            *firstbool = *at;
+        if ((!boolean_only || defopt[*at].type == pdc_booleanlist) &&
+            (first < 0 || *at < first))
+            first = *at;
     }
+    return first;
 }
 
 /* the records of a kept list, or false when list is not the kept one */
@@ -761,7 +760,7 @@ bool memo_copy(pdc_core *pdc, const optorder_entry *e, const char *list,
     for (int r = 0; r < h->nrec; r++) {
         pdc_resopt *rec = &resopt[recs[r].place];
         size_t bytes = value_bytes(rec, recs[r].num);
-        rec->val = pdc_calloc(pdc, bytes, opt_caller);
+        rec->val = pdc_malloc(pdc, bytes, opt_caller);
         std::memcpy(rec->val, vals + recs[r].valoff, bytes);
         rec->num = recs[r].num;
         rec->flags = recs[r].flags;
@@ -919,10 +918,10 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
         pdc_bool boolval = pdc_false;
         if (numdef > 0) {
             const int *ci = order + 2 * numdef;
-            int named, namedbool, negated = -1, unused;
-            find_rows(defopt, ci, numdef, item, &named, &namedbool);
-            if (!nextbool && pdc_strincmp(item, "no", 2) == 0)
-                find_rows(defopt, ci, numdef, item + 2, &unused, &negated);
+            int named = find_row(defopt, ci, numdef, item, false);
+            int negated = !nextbool && pdc_strincmp(item, "no", 2) == 0
+                              ? find_row(defopt, ci, numdef, item + 2, true)
+                              : -1;
             if (named >= 0)
                 j = named;
             if (negated >= 0 && negated < j) {
