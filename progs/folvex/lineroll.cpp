@@ -1,13 +1,15 @@
 /* lineroll: converts a plain-text file, or standard input, into a PDF
  * document: one font, one size, a text line per input line, a new page
  * when the page is full or a line begins with a form feed.  It opens no
- * try level: a library error ends the process with status 99. */
+ * try level: a library error ends the process with status 99 (and removes
+ * the output file). */
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "folvex.h"
 #include "getopt.h"
+#include "outfile.h"
 
 namespace {
 
@@ -44,6 +46,14 @@ double nonnegative(const char *what)
     return value;
 }
 
+/* the library's fatal path: the message, no output left, status 99 */
+void fatal(PDF *, int, const char *msg)
+{
+    std::fprintf(stderr, "fatal exception: %s\n", msg);
+    fvout::remove_created();
+    std::exit(99);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,15 +84,16 @@ int main(int argc, char *argv[])
 
     std::FILE *in = stdin;
     if (fvopt::optind < argc) {
-        in = std::fopen(argv[fvopt::optind], "r");
+        const char *inname = argv[fvopt::optind];
+        in = std::fopen(inname, "r");
         if (in == nullptr) {
             std::fprintf(stderr, "Error: cannot open input file %s.\n",
-                         argv[fvopt::optind]);
+                         inname);
             return 2;
         }
     }
 
-    PDF *p = PDF_new();
+    PDF *p = PDF_new2(fatal, nullptr, nullptr, nullptr, nullptr);
     if (p == nullptr) {
         std::fprintf(stderr, "Error: cannot open output file %s.\n", outfile);
         if (in != stdin)
@@ -96,6 +107,7 @@ int main(int argc, char *argv[])
             std::fclose(in);
         return 1;
     }
+    fvout::note_created(outfile);
     PDF_set_info(p, "Title", "Converted text");
     PDF_set_info(p, "Creator", "lineroll");
 

@@ -8,6 +8,7 @@
 
 #include "folvex.h"
 #include "getopt.h"
+#include "outfile.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Error: no output file given.\n");
         usage();
     }
+    const int nfiles = argc - fvopt::optind;
+    char *const *files = argv + fvopt::optind;
 
     /* built before the try level: nothing inside it needs destruction */
     std::string docopts;
@@ -188,6 +191,7 @@ int main(int argc, char *argv[])
     }
 
     volatile int page = s.page;
+    volatile int status = 0;
     if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
         if (PDF_begin_document(p, s.outfile, 0, docopts.c_str()) == -1) {
             std::fprintf(stderr, "Error: cannot open output file %s.\n",
@@ -195,11 +199,12 @@ int main(int argc, char *argv[])
             PDF_delete(p);
             std::exit(1);
         }
+        fvout::note_created(s.outfile);
         PDF_set_info(p, "Creator", "pixmount");
         PDF_set_parameter(p, "warning", "false");
 
         int current = page;
-        convert(p, s, argc - fvopt::optind, argv + fvopt::optind, &current);
+        convert(p, s, nfiles, files, &current);
         page = current;
 
         PDF_end_document(p, "");
@@ -207,10 +212,12 @@ int main(int argc, char *argv[])
     if (pdf_catch(p)) {
         std::printf("\npixmount: error while creating PDF output (%s(): %s)\n",
                     PDF_get_apiname(p), PDF_get_errmsg(p));
-        PDF_delete(p);
-        return 99;
+        status = 99;
     }
 
+    /* the file is closed with the context; a failed run leaves none */
     PDF_delete(p);
-    return 0;
+    if (status != 0)
+        fvout::remove_created();
+    return status;
 }

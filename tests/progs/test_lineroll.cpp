@@ -1,11 +1,13 @@
 // lineroll run as a program: pages and lines, the font, form feeds, long
-// lines, the EBCDIC line end, refused command lines and fatal errors.
+// lines, the EBCDIC line end, refused command lines, fatal errors and
+// what a failed run leaves behind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pdf_tools.h"
@@ -53,6 +55,12 @@ void check_pdf(const std::string &pdf)
 {
     std::string out;
     EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
+}
+
+bool exists(const std::string &name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
 }
 
 std::string lines(int n)
@@ -207,12 +215,22 @@ TEST(Lineroll, CommandLinesAndStatuses)
         SCOPED_TRACE(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
+        // no run leaves a document, and none touches its input
+        EXPECT_FALSE(exists(d.file("o.pdf")));
+        EXPECT_EQ(slurp(d.file("in.txt")), "x\n");
     }
 
+    // a library error after the document was begun removes it, whether
+    // it replaced an older file or not
+    write_file(d, "o.pdf", "an older document");
     Result r = lineroll(d, "-f NoSuchFont -o o.pdf in.txt");
     EXPECT_EQ(r.status, 99);
     EXPECT_EQ(r.err.rfind("fatal exception: [", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("PDF_load_font: "), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(d.file("o.pdf")));
+    r = lineroll(d, "-s 0 -o o.pdf in.txt");
+    EXPECT_EQ(r.status, 99) << r.err;
+    EXPECT_FALSE(exists(d.file("o.pdf")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // pixmount run as a program: pages sized from the images, bookmarks,
-// progress lines, skipped files, refused command lines and exit statuses.
+// progress lines, skipped files, refused command lines, exit statuses and
+// what a failed run leaves behind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -112,6 +114,12 @@ void write_gif(const std::string &name)
     ASSERT_NE(f, nullptr);
     std::fwrite(g.data(), 1, g.size(), f);
     std::fclose(f);
+}
+
+bool exists(const std::string &name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
 }
 
 std::string usage_text()
@@ -306,6 +314,35 @@ TEST(Pixmount, AnimatedGifGivesOnePage)
     std::string info;
     run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+}
+
+TEST(Pixmount, FailedRunRemovesItsOutput)
+{
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
+
+    // an existing document is replaced, and then removed with the run
+    const char *const failing[] = {
+        "-o out.pdf missing.jpg",               // no pages: 2106
+        "-o out.pdf missing.jpg other.gif",
+        "-i nosuchoption -o out.pdf a.jpg",     // every image skipped
+    };
+    for (const char *args : failing) {
+        SCOPED_TRACE(args);
+        FILE *f = std::fopen(d.file("out.pdf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("an older document", f);
+        std::fclose(f);
+        Result r = pixmount(d, args);
+        EXPECT_EQ(r.status, 99) << r.err << r.out;
+        EXPECT_FALSE(exists(d.file("out.pdf")));
+    }
+
+    // standard output is not a file of this run
+    Result r = pixmount(d, "-o - missing.jpg");
+    EXPECT_EQ(r.status, 99);
+    EXPECT_NE(r.out.find("%PDF-"), std::string::npos);
+    EXPECT_TRUE(exists(d.file("stdout.txt")));
 }
 
 } // namespace
