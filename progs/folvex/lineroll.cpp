@@ -85,6 +85,13 @@ int main(int argc, char *argv[])
     std::FILE *in = stdin;
     if (fvopt::optind < argc) {
         const char *inname = argv[fvopt::optind];
+        /* writing the document must not destroy the text it reads */
+        if (fvout::same_file(outfile, inname)) {
+            std::fprintf(stderr,
+                         "Error: output file %s is the input file %s.\n",
+                         outfile, inname);
+            return 1;
+        }
         in = std::fopen(inname, "r");
         if (in == nullptr) {
             std::fprintf(stderr, "Error: cannot open input file %s.\n",

@@ -2,7 +2,8 @@
  * created its output removes it again, so that no broken document stays
  * behind; standard output ("-"), memory output ("") and anything that is
  * not a plain regular file under the given name (a device such as
- * /dev/full, a symbolic link) are left alone. */
+ * /dev/full, a symbolic link) are left alone.  And an output file that is
+ * one of the inputs is refused before either is opened. */
 #ifndef FOLVEX_OUTFILE_H
 #define FOLVEX_OUTFILE_H
 
@@ -43,6 +44,14 @@ inline void remove_created()
         st.st_ino == created.ino)
         (void) unlink(created.name);
     created.name = nullptr;
+}
+
+/* true when both names reach one existing file (links followed) */
+inline bool same_file(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace fvout

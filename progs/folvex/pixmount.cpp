@@ -179,6 +179,16 @@ int main(int argc, char *argv[])
     const int nfiles = argc - fvopt::optind;
     char *const *files = argv + fvopt::optind;
 
+    /* writing the document must not destroy an image it reads */
+    for (int i = 0; i < nfiles; i++) {
+        if (fvout::same_file(s.outfile, files[i])) {
+            std::fprintf(stderr,
+                         "Error: output file %s is the input file %s.\n",
+                         s.outfile, files[i]);
+            return 1;
+        }
+    }
+
     /* built before the try level: nothing inside it needs destruction */
     std::string docopts;
     if (s.pdfa != nullptr)

@@ -186,6 +186,7 @@ TEST(Lineroll, CommandLinesAndStatuses)
     TempDir d("lineroll");
     write_file(d, "in.txt", "x\n");
     write_file(d, "empty.txt", "");
+    ASSERT_EQ(symlink("in.txt", d.file("link.txt").c_str()), 0);
     struct {
         const char *args;
         int status;
@@ -204,6 +205,10 @@ TEST(Lineroll, CommandLinesAndStatuses)
          std::string("lineroll: illegal option -- q\n") + usage},
         {"-o o.pdf missing.txt", 2,
          "Error: cannot open input file missing.txt.\n"},
+        {"-o in.txt in.txt", 1,
+         "Error: output file in.txt is the input file in.txt.\n"},
+        {"-o link.txt in.txt", 1,
+         "Error: output file link.txt is the input file in.txt.\n"},
         {"-o /nonexistent/dir/o.pdf in.txt", 1,
          "Error: cannot open output file /nonexistent/dir/o.pdf.\n"},
         {"-o o.pdf empty.txt", 99,

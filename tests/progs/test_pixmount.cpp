@@ -345,4 +345,36 @@ TEST(Pixmount, FailedRunRemovesItsOutput)
     EXPECT_TRUE(exists(d.file("stdout.txt")));
 }
 
+TEST(Pixmount, OutputThatIsAnInputIsRefused)
+{
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
+    write_jpeg(d.file("b.jpg"), 8, 8, 0, 1, 1);
+    const std::string image = slurp(d.file("a.jpg"));
+    ASSERT_EQ(link(d.file("a.jpg").c_str(), d.file("hard.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg", d.file("soft.jpg").c_str()), 0);
+
+    struct {
+        const char *args;
+        const char *message;
+    } cases[] = {
+        {"-o a.jpg a.jpg", "output file a.jpg is the input file a.jpg"},
+        {"-o a.jpg b.jpg a.jpg", "output file a.jpg is the input file a.jpg"},
+        {"-o ./a.jpg a.jpg", "output file ./a.jpg is the input file a.jpg"},
+        {"-o hard.jpg a.jpg", "output file hard.jpg is the input file a.jpg"},
+        {"-o soft.jpg b.jpg a.jpg",
+         "output file soft.jpg is the input file a.jpg"},
+        {"-o a.jpg soft.jpg", "output file a.jpg is the input file soft.jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = pixmount(d, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("Error: ") + c.message + ".\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(slurp(d.file("a.jpg")), image);
+        EXPECT_EQ(slurp(d.file("b.jpg")), image);
+    }
+}
+
 } // namespace
