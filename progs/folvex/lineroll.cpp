@@ -3,6 +3,8 @@
  * when the page is full or a line begins with a form feed.  It opens no
  * try level: a library error ends the process with status 99 (and removes
  * the output file). */
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +85,9 @@ int main(int argc, char *argv[])
         usage();
 
     std::FILE *in = stdin;
+    const char *inname = nullptr;
     if (fvopt::optind < argc) {
-        const char *inname = argv[fvopt::optind];
+        inname = argv[fvopt::optind];
         /* writing the document must not destroy the text it reads */
         if (fvout::same_file(outfile, inname)) {
             std::fprintf(stderr,
@@ -92,7 +95,13 @@ int main(int argc, char *argv[])
                          outfile, inname);
             return 1;
         }
+        struct stat st;
         in = std::fopen(inname, "r");
+        if (in != nullptr && (fstat(fileno(in), &st) != 0 ||
+                              S_ISDIR(st.st_mode))) {
+            std::fclose(in);
+            in = nullptr;
+        }
         if (in == nullptr) {
             std::fprintf(stderr, "Error: cannot open input file %s.\n",
                          inname);
@@ -156,6 +165,19 @@ int main(int argc, char *argv[])
 
         PDF_continue_text(p, buf);
         y -= fontsize;
+    }
+
+    if (std::ferror(in)) {
+        if (inname != nullptr)
+            std::fprintf(stderr, "Error: cannot read input file %s.\n",
+                         inname);
+        else
+            std::fprintf(stderr, "Error: cannot read standard input.\n");
+        PDF_delete(p);
+        fvout::remove_created();
+        if (in != stdin)
+            std::fclose(in);
+        return 2;
     }
 
     if (y != top)

@@ -186,6 +186,7 @@ TEST(Lineroll, CommandLinesAndStatuses)
     TempDir d("lineroll");
     write_file(d, "in.txt", "x\n");
     write_file(d, "empty.txt", "");
+    ASSERT_EQ(mkdir(d.file("adir").c_str(), 0700), 0);
     ASSERT_EQ(symlink("in.txt", d.file("link.txt").c_str()), 0);
     struct {
         const char *args;
@@ -205,6 +206,8 @@ TEST(Lineroll, CommandLinesAndStatuses)
          std::string("lineroll: illegal option -- q\n") + usage},
         {"-o o.pdf missing.txt", 2,
          "Error: cannot open input file missing.txt.\n"},
+        {"-o o.pdf adir", 2, "Error: cannot open input file adir.\n"},
+        {"-o o.pdf <adir", 2, "Error: cannot read standard input.\n"},
         {"-o in.txt in.txt", 1,
          "Error: output file in.txt is the input file in.txt.\n"},
         {"-o link.txt in.txt", 1,
