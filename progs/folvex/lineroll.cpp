@@ -56,6 +56,22 @@ void fatal(PDF *, int, const char *msg)
     std::exit(99);
 }
 
+/* reads a piece of at most size - 1 bytes, up to and including a newline,
+ * and returns its length (0 at the end of the input); NUL bytes are text
+ * like any other */
+size_t read_piece(std::FILE *in, char *buf, size_t size)
+{
+    size_t len = 0;
+    int c;
+    while (len + 1 < size && (c = std::getc(in)) != EOF) {
+        buf[len++] = (char) c;
+        if (c == '\n')
+            break;
+    }
+    buf[len] = '\0';
+    return len;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -132,10 +148,8 @@ int main(int argc, char *argv[])
     double y = top;
     char buf[512];
 
-    /* a piece is at most 511 bytes, up to and including a newline */
-    while (std::fgets(buf, sizeof buf, in) != nullptr) {
-        size_t len = std::strlen(buf);
-
+    size_t len;
+    while ((len = read_piece(in, buf, sizeof buf)) > 0) {
         if ((unsigned char) buf[0] == formfeed) {
             if (y == top)
                 PDF_begin_page_ext(p, width, height, "");
@@ -163,7 +177,7 @@ int main(int argc, char *argv[])
             y -= fontsize;
         }
 
-        PDF_continue_text(p, buf);
+        PDF_continue_text2(p, buf, (int) len);
         y -= fontsize;
     }
 

@@ -1,6 +1,6 @@
 // lineroll run as a program: pages and lines, the font, form feeds, long
-// lines, the EBCDIC line end, refused command lines, fatal errors and
-// what a failed run leaves behind.
+// lines, NUL bytes, the EBCDIC line end, refused command lines, fatal
+// errors and what a failed run leaves behind.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -239,6 +239,43 @@ TEST(Lineroll, CommandLinesAndStatuses)
     r = lineroll(d, "-s 0 -o o.pdf in.txt");
     EXPECT_EQ(r.status, 99) << r.err;
     EXPECT_FALSE(exists(d.file("o.pdf")));
+}
+
+TEST(Lineroll, NulBytesAreText)
+{
+    TempDir d("lineroll");
+    // a NUL byte inside a line, one that begins a line, and a long line
+    // of NUL bytes and letters, cut where 511 bytes are full
+    std::string nuls;
+    for (int i = 0; i < 300; i++)
+        nuls += std::string("x\0", 2);
+    write_file(d, "n.txt",
+               std::string("ab\0cd\n\0ef\n", 10) + nuls + "\nlast\n");
+    Result r = lineroll(d, "-o out.pdf n.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    check_pdf(d.file("out.pdf"));
+
+    // the byte reaches the page as code 0, between the letters
+    std::string doc = qdf(d.file("out.pdf"));
+    EXPECT_NE(doc.find("<6162006364>Tj"), std::string::npos);
+    EXPECT_NE(doc.find("<006566>'"), std::string::npos);
+    std::string hex;
+    for (int i = 0; i < 255; i++)
+        hex += "7800";
+    EXPECT_NE(doc.find("<" + hex + "78>'"), std::string::npos);
+    EXPECT_NE(doc.find("<00" + hex.substr(0, 4 * 44) + ">'"),
+              std::string::npos);
+    EXPECT_NE(doc.find("(last)'"), std::string::npos);
+
+    // and a reader sees every line whole, in its place
+    std::string text;
+    run("pdftotext -layout '" + d.file("out.pdf") + "' -", &text);
+    EXPECT_NE(text.find("ab cd\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ef\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("last"), std::string::npos) << text;
+    std::string info;
+    run("pdfinfo '" + d.file("out.pdf") + "'", &info);
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
 }
 
 } // namespace
