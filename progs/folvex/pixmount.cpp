@@ -1,5 +1,7 @@
 /* pixmount: converts image files into one PDF document, a page per image
  * or frame, each page sized to its image. */
+#include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -53,13 +55,29 @@ struct settings {
     double gray = -1.0;
 };
 
+/* reads the first bookmark number of -p as an integer (as atoi would,
+ * but refusing one past an int, or one that leaves no room for a number
+ * per image file given) */
+int first_page_number(const char *arg, int nfiles)
+{
+    errno = 0;
+    long long value = std::strtoll(arg, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN ||
+        value > INT_MAX - (long long) (nfiles - 1)) {
+        std::fprintf(stderr, "Error: Bad page number %s for -p.\n", arg);
+        usage();
+    }
+    return (int) value;
+}
+
 /* One page per frame of every file; runs inside the client's try level,
- * so it keeps no object that needs destruction. */
-void convert(PDF *p, const settings &s, int nfiles, char *const files[],
-             int *page)
+ * so it keeps no object that needs destruction.  False when frames need
+ * bookmark numbers past the largest int. */
+bool convert(PDF *p, const settings &s, int nfiles, char *const files[])
 {
     char optlist[1024];
     char text[1024];
+    long long page = s.page;    /* the next bookmark number */
 
     for (int i = 0; i < nfiles; i++) {
         const char *filename = files[i];
@@ -79,6 +97,11 @@ void convert(PDF *p, const settings &s, int nfiles, char *const files[],
                 break;
             }
 
+            if (s.numbered && page > INT_MAX) {
+                std::fprintf(stderr, "\nError: page numbers of -p exceed "
+                                     "%d.\n", INT_MAX);
+                return false;
+            }
             PDF_begin_page_ext(p, 20, 20, "");
 
             if (s.gray >= 0) {
@@ -88,7 +111,7 @@ void convert(PDF *p, const settings &s, int nfiles, char *const files[],
             }
 
             if (s.numbered) {
-                std::snprintf(text, sizeof text, "Page %d", (*page)++);
+                std::snprintf(text, sizeof text, "Page %lld", page++);
                 PDF_create_bookmark(p, text, 0, "");
             } else if (frame == 1) {
                 parent = PDF_create_bookmark(p, filename, 0, "open");
@@ -112,6 +135,7 @@ void convert(PDF *p, const settings &s, int nfiles, char *const files[],
             std::fprintf(stderr, "(%d frames)", frame - 1);
         std::fprintf(stderr, "\n");
     }
+    return true;
 }
 
 } // namespace
@@ -119,6 +143,7 @@ void convert(PDF *p, const settings &s, int nfiles, char *const files[],
 int main(int argc, char *argv[])
 {
     settings s;
+    const char *pagearg = nullptr;
     int c;
 
     while ((c = fvopt::getopt(argc, argv, "a:g:I:i:o:p:r:t:")) != -1) {
@@ -151,7 +176,7 @@ int main(int argc, char *argv[])
             break;
         case 'p':
             s.numbered = true;
-            s.page = std::atoi(fvopt::optarg);
+            pagearg = fvopt::optarg;
             break;
         case 'r':
             s.resolution = std::atoi(fvopt::optarg);
@@ -178,6 +203,8 @@ int main(int argc, char *argv[])
     }
     const int nfiles = argc - fvopt::optind;
     char *const *files = argv + fvopt::optind;
+    if (pagearg != nullptr)
+        s.page = first_page_number(pagearg, nfiles);
 
     /* writing the document must not destroy an image it reads */
     for (int i = 0; i < nfiles; i++) {
@@ -200,7 +227,6 @@ int main(int argc, char *argv[])
         return 99;
     }
 
-    volatile int page = s.page;
     volatile int status = 0;
     if (setjmp(pdf_jbuf(p)->jbuf) == 0) {
         if (PDF_begin_document(p, s.outfile, 0, docopts.c_str()) == -1) {
@@ -213,11 +239,10 @@ int main(int argc, char *argv[])
         PDF_set_info(p, "Creator", "pixmount");
         PDF_set_parameter(p, "warning", "false");
 
-        int current = page;
-        convert(p, s, nfiles, files, &current);
-        page = current;
-
-        PDF_end_document(p, "");
+        if (convert(p, s, nfiles, files))
+            PDF_end_document(p, "");
+        else
+            status = 1;
     }
     if (pdf_catch(p)) {
         std::printf("\npixmount: error while creating PDF output (%s(): %s)\n",

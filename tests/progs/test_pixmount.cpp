@@ -231,6 +231,17 @@ TEST(Pixmount, BadCommandLinesGiveMessageUsageAndStatus1)
         {"-i " + opt1005 + " -o out.pdf a.jpg",
          "Error: image option list too long.\n"},
         {"-x -o out.pdf a.jpg", "pixmount: illegal option -- x\n"},
+        // the bookmark numbers of the files given must stay ints
+        {"-p 2147483647 -o out.pdf a.jpg b.jpg",
+         "Error: Bad page number 2147483647 for -p.\n"},
+        {"-p 2147483640 -o out.pdf a b c d e f g h i",
+         "Error: Bad page number 2147483640 for -p.\n"},
+        {"-p 2147483648 -o out.pdf a.jpg",
+         "Error: Bad page number 2147483648 for -p.\n"},
+        {"-p -2147483649 -o out.pdf a.jpg",
+         "Error: Bad page number -2147483649 for -p.\n"},
+        {"-p 99999999999999999999 -o out.pdf a.jpg",
+         "Error: Bad page number 99999999999999999999 for -p.\n"},
         {"-o", "pixmount: option requires an argument -- o\n"},
     };
     for (const auto &c : cases) {
@@ -238,6 +249,7 @@ TEST(Pixmount, BadCommandLinesGiveMessageUsageAndStatus1)
         SCOPED_TRACE(c.args.substr(0, 40));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.message + usage_text());
+        EXPECT_FALSE(exists(d.file("out.pdf")));
     }
 
     // exactly 1004 characters pass the check (and then fail as options)
@@ -314,6 +326,45 @@ TEST(Pixmount, AnimatedGifGivesOnePage)
     std::string info;
     run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+}
+
+TEST(Pixmount, BookmarkNumbersUpToTheLargestInt)
+{
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
+    write_tiff(d.file("three.tif"), 3, 8, 8);
+
+    // the last number a file list allows, and the first int
+    struct {
+        const char *args;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"-p 2147483647 -o out.pdf a.jpg", {"Page 2147483647"}},
+        {"-p 2147483646 -o out.pdf a.jpg a.jpg",
+         {"Page 2147483646", "Page 2147483647"}},
+        {"-p -2147483648 -o out.pdf a.jpg a.jpg",
+         {"Page -2147483648", "Page -2147483647"}},
+        {"-p 2147483645 -o out.pdf three.tif",
+         {"Page 2147483645", "Page 2147483646", "Page 2147483647"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = pixmount(d, c.args);
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        check_pdf(d.file("out.pdf"));
+        std::string doc = qdf(d.file("out.pdf"));
+        for (const auto &t : c.titles)
+            EXPECT_NE(doc.find("/Title (" + t + ")"), std::string::npos) << t;
+        EXPECT_EQ(doc.find("/Title (Page -2147483648)") != std::string::npos,
+                  c.titles[0] == "Page -2147483648");
+    }
+
+    // frames that need a number past it end the run without a document
+    Result r = pixmount(d, "-p 2147483646 -o out.pdf three.tif");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Processing image file 'three.tif'...\n"
+                     "Error: page numbers of -p exceed 2147483647.\n");
+    EXPECT_FALSE(exists(d.file("out.pdf")));
 }
 
 TEST(Pixmount, FailedRunRemovesItsOutput)
