@@ -57,12 +57,6 @@ void check_pdf(const std::string &pdf)
     EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
 }
 
-bool exists(const std::string &name)
-{
-    struct stat st;
-    return lstat(name.c_str(), &st) == 0;
-}
-
 std::string lines(int n)
 {
     std::string s;

@@ -116,12 +116,6 @@ void write_gif(const std::string &name)
     std::fclose(f);
 }
 
-bool exists(const std::string &name)
-{
-    struct stat st;
-    return lstat(name.c_str(), &st) == 0;
-}
-
 std::string usage_text()
 {
     return "\n"

@@ -3,10 +3,13 @@
 #ifndef FOLVEX_TEST_TEMP_FILES_H
 #define FOLVEX_TEST_TEMP_FILES_H
 
+#include <dirent.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,29 @@ private:
         path_.clear();
     }
 };
+
+/* true when the name exists (a link itself counts, not its target) */
+inline bool exists(const std::string &name)
+{
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
+}
+
+/* the names in a directory, "." and ".." left out */
+inline std::set<std::string> listing(const std::string &dir)
+{
+    std::set<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.insert(n);
+    }
+    closedir(d);
+    return names;
+}
 
 /* a name in the test temporary folder for one test program's file:
  * "folvex_<prefix>_<tag>_<pid>" (the process id keeps parallel runs
