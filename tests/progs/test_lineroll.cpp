@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -270,6 +271,36 @@ TEST(Lineroll, NulBytesAreText)
     std::string info;
     run("pdfinfo '" + d.file("out.pdf") + "'", &info);
     EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+}
+
+TEST(Lineroll, OutputThatCannotBeWrittenIsAFailure)
+{
+    TempDir d("lineroll");
+    write_file(d, "t.txt", lines(3));
+    Result r = lineroll(d, "-o /dev/full t.txt");
+    EXPECT_EQ(r.status, 99);
+    EXPECT_NE(r.err.find("fatal exception: [1014] "), std::string::npos)
+        << r.err;
+    // a device is never removed
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(Lineroll, FileNamesAreTheBytesGiven)
+{
+    for (const char *name : byte_names) {
+        SCOPED_TRACE(name);
+        TempDir d("lineroll");
+        const std::string in = std::string(name) + ".txt";
+        const std::string out = std::string(name) + ".pdf";
+        write_file(d, in, "text\n");
+        Result r = lineroll(d, "-o '" + out + "' '" + in + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::set<std::string> want = {in, out, "stderr.txt"};
+        EXPECT_EQ(listing(d.path()), want);
+        check_pdf(d.file(out));
+    }
 }
 
 } // namespace

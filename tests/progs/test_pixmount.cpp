@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -113,6 +115,38 @@ void write_gif(const std::string &name)
     FILE *f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(g.data(), 1, g.size(), f);
+    std::fclose(f);
+}
+
+// a 24-bit BMP of w x h pixels of noise: it does not compress, so the
+// document is at least as large as the pixels
+void write_noise_bmp(const std::string &name, int w, int h)
+{
+    const unsigned rowsize = (unsigned) (3 * w + 3) & ~3u;
+    const unsigned size = 54 + rowsize * (unsigned) h;
+    std::string b(size, '\0');
+    auto put = [&b](size_t at, unsigned v, int n) {
+        for (int i = 0; i < n; i++)
+            b[at + i] = (char) (v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, (unsigned) w, 4);
+    put(22, (unsigned) h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, rowsize * (unsigned) h, 4);
+    unsigned x = 12345;
+    for (unsigned i = 54; i < size; i++) {
+        x = x * 1103515245u + 12345u;
+        b[i] = (char) (x >> 23);
+    }
+    FILE *f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
 }
 
@@ -419,6 +453,77 @@ TEST(Pixmount, OutputThatIsAnInputIsRefused)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(slurp(d.file("a.jpg")), image);
         EXPECT_EQ(slurp(d.file("b.jpg")), image);
+    }
+}
+
+TEST(Pixmount, OutputThatCannotBeWrittenIsAFailure)
+{
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
+    Result r = pixmount(d, "-o /dev/full a.jpg");
+    EXPECT_NE(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.out.find("Couldn't write output"), std::string::npos)
+        << r.out;
+    // a device is never removed
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(Pixmount, FullDiskLeavesNoOutput)
+{
+    TempDir d("pixmount");
+    const std::string disk = d.file("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        const std::string &dir;
+        ~Unmount() { EXPECT_EQ(umount(dir.c_str()), 0); }
+    } unmount{disk};
+
+    // documents a little, twice and three times larger than the disk:
+    // the writes fail while the image is copied, or only at the end
+    const int sides[] = {150, 180, 256};
+    for (int side : sides) {
+        SCOPED_TRACE(side);
+        std::string image = "noise" + std::to_string(side) + ".bmp";
+        write_noise_bmp(d.file(image), side, side);
+        Result r = pixmount(d, "-o disk/out.pdf " + image);
+        EXPECT_NE(r.status, 0) << r.err << r.out;
+        EXPECT_NE(r.out.find("Couldn't write output"), std::string::npos)
+            << r.out;
+        EXPECT_TRUE(listing(disk).empty());
+    }
+
+    // a document that fits is kept
+    write_noise_bmp(d.file("small.bmp"), 40, 40);
+    Result r = pixmount(d, "-o disk/out.pdf small.bmp");
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    check_pdf(disk + "/out.pdf");
+}
+
+TEST(Pixmount, FileNamesAreTheBytesGiven)
+{
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
+    const std::string image = slurp(d.file("a.jpg"));
+    for (const char *name : byte_names) {
+        SCOPED_TRACE(name);
+        TempDir n("pixmount");
+        const std::string in = std::string(name) + ".jpg";
+        const std::string out = std::string(name) + ".pdf";
+        FILE *f = std::fopen(n.file(in).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+
+        Result r = pixmount(n, "-o '" + out + "' '" + in + "'");
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_EQ(r.err, "Processing image file '" + in + "'...\n");
+        std::set<std::string> want = {in, out, "stdout.txt", "stderr.txt"};
+        EXPECT_EQ(listing(n.path()), want);
+        check_pdf(n.file(out));
     }
 }
 

@@ -77,6 +77,15 @@ inline std::set<std::string> listing(const std::string &dir)
     return names;
 }
 
+/* stems of file names that are bytes, not text of any one encoding:
+ * UTF-8, Latin-1, bytes that are not UTF-8, CJK in UTF-8 */
+inline const char *const byte_names[] = {
+    "caf\xC3\xA9",
+    "caf\xE9",
+    "bad\xFF\xC3(",
+    "\xE5\x9B\xBE\xE5\x83\x8F",
+};
+
 /* a name in the test temporary folder for one test program's file:
  * "folvex_<prefix>_<tag>_<pid>" (the process id keeps parallel runs
  * apart) */
