@@ -319,8 +319,10 @@ static void pdc_deflate_staged(pdc_output *out)
 
 void pdc_write_out(pdc_output *out, const void *data, size_t size)
 {
-    if (out->basepos == NULL || size == 0)
+    if (out->basepos == NULL || size == 0) {
+        pdc_check_output(out);
         return;
+    }
 
     if (!out->compressing) {
         if (!pdc_check_stream(out, size))
@@ -364,8 +366,15 @@ pdc_off_t pdc_tell_out(pdc_output *out)
     return out->base_offset + (pdc_off_t) (out->curpos - out->basepos);
 }
 
+void pdc_check_output(pdc_output *out)
+{
+    if (out->failed)
+        pdc_error(out->pdc, 1014, 0, 0, 0, 0);
+}
+
 void pdc_flush_stream(pdc_output *out)
 {
+    pdc_check_output(out);
     if (out->writeproc == NULL || out->flush == pdc_flush_none ||
         out->basepos == NULL)
         return;

@@ -535,21 +535,26 @@ TEST_F(OutputTest, ShortWriteRaisesAndStopsOutput)
     EXPECT_EQ(out->curpos, nullptr);
     EXPECT_EQ(out->maxpos, nullptr);
 
-    /* later writes, compressed or not, and the close deliver nothing */
+    /* the document is lost: every later write, compressed or not, each
+     * flush and the close raise the failure again and deliver nothing */
     std::vector<char> big(200000, 'q');
+    EXPECT_EQ(raised([&] { pdc_write(out, big.data(), big.size()); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_puts(out, "x"); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_begin_pdfstream(out); }), 1014);
     EXPECT_EQ(raised([&] {
+                  pdc_begin_compress(out);
                   pdc_write(out, big.data(), big.size());
-                  pdc_begin_pdfstream(out);
-                  pdc_write(out, big.data(), big.size());
-                  pdc_end_pdfstream(out);
-                  pdc_printf(out, "%d\n", 42);
-                  pdc_flush_stream(out);
               }),
-              0);
+              1014);
+    EXPECT_EQ(raised([&] { pdc_end_pdfstream(out); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_printf(out, "%d\n", 42); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_flush_stream(out); }), 1014);
     EXPECT_FALSE(pdc_stream_not_empty(out));
     /* the state is no output to memory: a fetch raises */
     EXPECT_EQ(raised([&] { pdc_get_stream_contents(out, NULL); }), 1014);
-    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 0);
+    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
+    EXPECT_FALSE(out->open);
+    EXPECT_EQ(out->file_offset, nullptr);
     EXPECT_EQ(sink.calls, 1);
     EXPECT_EQ(sink.data.size(), received);
 
@@ -575,12 +580,10 @@ TEST_F(OutputTest, ShortWriteWhileCompressingWhenBufferFull)
     EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), noise.size()); }),
               1014);
     EXPECT_EQ(sink.calls, 1);
-    EXPECT_EQ(raised([&] {
-                  pdc_write(out, noise.data(), noise.size());
-                  pdc_end_pdfstream(out);
-                  pdc_close_output(out);
-              }),
-              0);
+    EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), noise.size()); }),
+              1014);
+    EXPECT_EQ(raised([&] { pdc_end_pdfstream(out); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
     EXPECT_EQ(sink.calls, 1);
 }
 
