@@ -1,11 +1,13 @@
 /* Output that fails part way.  A document with a large PNG, two fonts and
  * several pages is written through a write procedure that refuses the
- * bytes of its N-th call, for every N and in every flush mode: every run
- * ends with 1014 reaching the client, none with a normal end, and nothing
- * more is handed to the destination after it failed. */
+ * bytes of its N-th call, for every N and in every flush mode, and through
+ * a file on a full device: every run ends with 1014 reaching the client,
+ * none with a normal end, and nothing more is handed to the destination
+ * after it failed. */
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <png.h>
@@ -231,6 +233,21 @@ TEST_F(WriteFail, EveryFailedWriteReachesTheClientInEveryFlushMode)
             EXPECT_EQ(g_sink.calls_after_failure, 0);
         }
     }
+}
+
+/* A file on a full device: the large document fails while it is written,
+ * the small one, which fits the file's buffer, when the file is closed. */
+TEST_F(WriteFail, FullDeviceReachesTheClient)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    for (const char *mode : kModes)
+        for (bool small : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (small ? " small" : " large"));
+            EXPECT_EQ(run_document(mode, "/dev/full", small), 1014)
+                << last_message;
+            EXPECT_FALSE(g_doc.ended);
+        }
 }
 
 } // namespace

@@ -599,6 +599,65 @@ TEST_F(OutputTest, ShortWriteAtClose)
     EXPECT_EQ(sink.calls, 1);
 }
 
+/* A file that takes every byte into its buffer and fails when the buffer
+ * reaches the device: the failure comes with the close.  The output is
+ * released all the same, and can be opened again. */
+TEST_F(OutputTest, FailedCloseOfAFileRaises)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    for (pdc_flush_state mode :
+         {pdc_flush_none, pdc_flush_page, pdc_flush_heavy}) {
+        pdc_outctl oc;
+        pdc_init_outctl(&oc);
+        oc.filename = (char *) "/dev/full";
+        oc.flush = mode;
+        ASSERT_TRUE(open_output(&oc));
+        write_small_pdf();
+        EXPECT_EQ(raised([&] { pdc_flush_stream(out); }), 0);
+        EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
+        EXPECT_FALSE(out->open);
+        EXPECT_EQ(out->fp, nullptr);
+        EXPECT_EQ(out->fpbuf, nullptr);
+        EXPECT_EQ(out->file_offset, nullptr);
+    }
+    std::string path = dir + "/after.pdf";
+    pdc_outctl oc;
+    pdc_init_outctl(&oc);
+    oc.filename = (char *) path.c_str();
+    ASSERT_TRUE(open_output(&oc));
+    write_small_pdf();
+    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 0);
+    EXPECT_EQ(qpdf_check(path), 0);
+}
+
+/* The same for standard output, which the output closes as its own. */
+TEST_F(OutputTest, FailedCloseOfStandardOutputRaises)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FILE *f = fopen("/dev/full", "wb");
+        if (f == NULL || dup2(fileno(f), 1) < 0)
+            _exit(2);
+        fclose(f);
+        pdc_outctl oc;
+        pdc_init_outctl(&oc);
+        oc.filename = (char *) "-";
+        if (!open_output(&oc))
+            _exit(3);
+        write_small_pdf();
+        _exit(raised([&] { pdc_close_output(out); }) == 1014 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 /* ---- compression ------------------------------------------------------------ */
 
 /* the data between "stream\n" and "\nendstream" of the n-th stream */
