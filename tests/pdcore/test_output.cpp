@@ -142,6 +142,36 @@ protected:
         return open_output(&oc, sink);
     }
 
+    /* Closing the output closes standard output, so this runs in a child
+     * whose standard output is the file at path: it writes a small
+     * document to "-"; close_step closes the output and gives the child's
+     * exit status, which is returned (2, 3: the child could not start). */
+    template <class F> int small_pdf_to_stdout(const std::string &path,
+                                               F &&close_step)
+    {
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0) {
+            FILE *f = fopen(path.c_str(), "wb");
+            if (f == NULL || dup2(fileno(f), 1) < 0)
+                _exit(2);
+            fclose(f);
+            pdc_outctl oc;
+            pdc_init_outctl(&oc);
+            oc.filename = (char *) "-";
+            if (!open_output(&oc))
+                _exit(3);
+            write_small_pdf();
+            _exit(close_step());
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
     void fetch()
     {
         if (!fetch_pieces)
@@ -301,31 +331,14 @@ TEST_F(OutputTest, DocumentToCallersStreamClosesIt)
 
 TEST_F(OutputTest, DocumentToStandardOutput)
 {
-    /* closing the output closes standard output: do it in a child */
     std::string path = dir + "/stdout.pdf";
-    fflush(stdout);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        FILE *f = fopen(path.c_str(), "wb");
-        if (f == NULL || dup2(fileno(f), 1) < 0)
-            _exit(2);
-        fclose(f);
-        pdc_outctl oc;
-        pdc_init_outctl(&oc);
-        oc.filename = (char *) "-";
-        if (!open_output(&oc))
-            _exit(3);
-        write_small_pdf();
-        pdc_close_output(out);
-        /* standard output is closed now: a write to it must fail */
-        _exit(write(1, "x", 1) == -1 ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-
+    EXPECT_EQ(small_pdf_to_stdout(path, [&] {
+                  pdc_close_output(out);
+                  /* standard output is closed now: a write to it must
+                   * fail */
+                  return write(1, "x", 1) == -1 ? 0 : 4;
+              }),
+              0);
     check_structure(slurp(path));
     EXPECT_EQ(qpdf_check(path), 0);
 }
@@ -636,26 +649,11 @@ TEST_F(OutputTest, FailedCloseOfStandardOutputRaises)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    fflush(stdout);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        FILE *f = fopen("/dev/full", "wb");
-        if (f == NULL || dup2(fileno(f), 1) < 0)
-            _exit(2);
-        fclose(f);
-        pdc_outctl oc;
-        pdc_init_outctl(&oc);
-        oc.filename = (char *) "-";
-        if (!open_output(&oc))
-            _exit(3);
-        write_small_pdf();
-        _exit(raised([&] { pdc_close_output(out); }) == 1014 ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(small_pdf_to_stdout("/dev/full", [&] {
+                  return raised([&] { pdc_close_output(out); }) == 1014 ? 0
+                                                                        : 4;
+              }),
+              0);
 }
 
 /* ---- compression ------------------------------------------------------------ */
