@@ -820,11 +820,15 @@ pdc_bool pdf_is_JPX_file(PDF *p, pdc_file *fp)
 
 /* ---- loading ------------------------------------------------------------ */
 
-/* a failed load: the slot is released, then the policy decides */
+/* a failed load: the slot is released, then the policy decides.  An
+ * output that refused bytes while the image was written is no fault of the
+ * image: that failure is never soft. */
 static int load_failed(PDF *p, int im, pdc_bool verbose)
 {
     if (im >= 0)
         pdf_cleanup_image(p, im);
+    if (p->out != NULL)
+        pdc_check_output(p->out);
     if (verbose)
         pdc_rethrow(p->pdc);
     return -1;

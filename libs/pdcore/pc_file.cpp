@@ -325,11 +325,11 @@ void logg_openclose(pdc_core *pdc, uintptr_t addr, int fd, pdc_bool opened)
 
 } // namespace
 
-void pdc_fclose_logg(pdc_core *pdc, FILE *fp)
+int pdc_fclose_logg(pdc_core *pdc, FILE *fp)
 {
-    uintptr_t addr = (uintptr_t) fp;
-    std::fclose(fp);
-    logg_openclose(pdc, addr, -1, pdc_false);
+    /* logged before the close: the stream is gone afterwards */
+    logg_openclose(pdc, (uintptr_t) fp, -1, pdc_false);
+    return std::fclose(fp);
 }
 
 void pdc_logg_openclose(pdc_core *pdc, FILE *fp, pdc_bool opened)

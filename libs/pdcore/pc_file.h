@@ -47,7 +47,8 @@ void pdc_set_fopen_errmsg(pdc_core *pdc, int errnum, const char *qualifier,
 void pdc_set_fwrite_errmsg(pdc_core *pdc, const char *filename);
 pdc_bool pdc_check_fopen_errmsg(pdc_core *pdc, pdc_bool requested);
 FILE *pdc_fopen_logg(pdc_core *pdc, const char *filename, const char *mode);
-void pdc_fclose_logg(pdc_core *pdc, FILE *fp);
+/* closes the stream after logging it: fclose's result */
+int pdc_fclose_logg(pdc_core *pdc, FILE *fp);
 void pdc_logg_openclose(pdc_core *pdc, FILE *fp, pdc_bool opened);
 
 /* pdc_file */

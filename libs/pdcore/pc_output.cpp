@@ -121,21 +121,18 @@ static pdc_bool pdc_init_stream(pdc_core *pdc, pdc_output *out,
     return pdc_true;
 }
 
-/* closes a file destination and frees the buffer it had */
-static void pdc_close_file(pdc_output *out)
+/* closes a file destination and frees the buffer it had; false when the
+ * close (the last write of the stream's buffer among it) failed */
+static bool pdc_close_file(pdc_output *out)
 {
+    bool ok = true;
     if (out->fp != NULL) {
-        pdc_fclose_logg(out->pdc, out->fp);
+        ok = pdc_fclose_logg(out->pdc, out->fp) == 0;
         out->fp = NULL;
     }
     pdc_free(out->pdc, out->fpbuf);
     out->fpbuf = NULL;
-}
-
-static void pdc_close_stream(pdc_output *out)
-{
-    pdc_zlib_end(out);
-    pdc_close_file(out);
+    return ok;
 }
 
 /* makes room for len more bytes; false when there is no buffer to write to
@@ -243,12 +240,20 @@ void pdc_close_output(pdc_output *out)
         pdc_flush_stream(out);
     });
     out->compressing = pdc_false;
-    pdc_close_stream(out);
+    pdc_zlib_end(out);
+    bool closed = pdc_close_file(out);
     pdc_free(out->pdc, out->file_offset);
     out->file_offset = NULL;
     out->file_offset_capacity = 0;
-    if (thrown)
+    if (thrown) {
         pdc_rethrow(out->pdc);
+        return;
+    }
+    if (!closed) {
+        /* the bytes still in the file's buffer did not reach the file */
+        pdc_enter_failed_state(out);
+        pdc_error(out->pdc, 1014, 0, 0, 0, 0);
+    }
 }
 
 void pdc_cleanup_output(pdc_output *out, pdc_bool keep_buf)
@@ -319,8 +324,10 @@ static void pdc_deflate_staged(pdc_output *out)
 
 void pdc_write_out(pdc_output *out, const void *data, size_t size)
 {
-    if (out->basepos == NULL || size == 0)
+    if (out->basepos == NULL || size == 0) {
+        pdc_check_output(out);
         return;
+    }
 
     if (!out->compressing) {
         if (!pdc_check_stream(out, size))
@@ -364,8 +371,15 @@ pdc_off_t pdc_tell_out(pdc_output *out)
     return out->base_offset + (pdc_off_t) (out->curpos - out->basepos);
 }
 
+void pdc_check_output(pdc_output *out)
+{
+    if (out->failed)
+        pdc_error(out->pdc, 1014, 0, 0, 0, 0);
+}
+
 void pdc_flush_stream(pdc_output *out)
 {
+    pdc_check_output(out);
     if (out->writeproc == NULL || out->flush == pdc_flush_none ||
         out->basepos == NULL)
         return;

@@ -137,6 +137,9 @@ void pdc_putc(pdc_output *out, char c);
 void pdc_printf(pdc_output *out, const char *fmt, ...);
 pdc_off_t pdc_tell_out(pdc_output *out);
 void pdc_flush_stream(pdc_output *out);
+/* raises 1014 again when the destination has refused bytes: the document
+ * is lost, and nothing that would write to it may succeed */
+void pdc_check_output(pdc_output *out);
 char *pdc_get_stream_contents(pdc_output *out, pdc_off_t *size);
 pdc_bool pdc_stream_not_empty(pdc_output *out);
 

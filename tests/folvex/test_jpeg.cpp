@@ -735,7 +735,7 @@ size_t failing_writeproc(PDF *, void *, size_t size)
     return size;
 }
 
-TEST_F(Jpeg, OutputFailureWhileTranscodingIsReportedNotThrownThroughLibjpeg)
+TEST_F(Jpeg, OutputFailureWhileTranscodingRaisesNotThrownThroughLibjpeg)
 {
     /* noise does not compress: the new stream overflows the output
      * buffer while libjpeg writes it */
@@ -749,8 +749,13 @@ TEST_F(Jpeg, OutputFailureWhileTranscodingIsReportedNotThrownThroughLibjpeg)
     ASSERT_GT(jpg.size(), 100000u);
     g_accepted = 0;
     PDF_begin_document_callback(p, failing_writeproc, "");
-    EXPECT_EQ(load(input(jpg)), -1);
-    EXPECT_EQ(PDF_get_errnum(p), 1014) << PDF_get_errmsg(p);
+    /* a lost output is never a soft failure of the image */
+    int im = 0;
+    EXPECT_EQ(load_image_caught(p, "jpeg", input(jpg).c_str(),
+                                "errorpolicy=return", &im),
+              1014)
+        << PDF_get_errmsg(p);
+    EXPECT_EQ(im, -2);
 }
 
 /* ---- JPEG data inside another file -------------------------------------- */

@@ -142,6 +142,36 @@ protected:
         return open_output(&oc, sink);
     }
 
+    /* Closing the output closes standard output, so this runs in a child
+     * whose standard output is the file at path: it writes a small
+     * document to "-"; close_step closes the output and gives the child's
+     * exit status, which is returned (2, 3: the child could not start). */
+    template <class F> int small_pdf_to_stdout(const std::string &path,
+                                               F &&close_step)
+    {
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0) {
+            FILE *f = fopen(path.c_str(), "wb");
+            if (f == NULL || dup2(fileno(f), 1) < 0)
+                _exit(2);
+            fclose(f);
+            pdc_outctl oc;
+            pdc_init_outctl(&oc);
+            oc.filename = (char *) "-";
+            if (!open_output(&oc))
+                _exit(3);
+            write_small_pdf();
+            _exit(close_step());
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
     void fetch()
     {
         if (!fetch_pieces)
@@ -301,31 +331,14 @@ TEST_F(OutputTest, DocumentToCallersStreamClosesIt)
 
 TEST_F(OutputTest, DocumentToStandardOutput)
 {
-    /* closing the output closes standard output: do it in a child */
     std::string path = dir + "/stdout.pdf";
-    fflush(stdout);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        FILE *f = fopen(path.c_str(), "wb");
-        if (f == NULL || dup2(fileno(f), 1) < 0)
-            _exit(2);
-        fclose(f);
-        pdc_outctl oc;
-        pdc_init_outctl(&oc);
-        oc.filename = (char *) "-";
-        if (!open_output(&oc))
-            _exit(3);
-        write_small_pdf();
-        pdc_close_output(out);
-        /* standard output is closed now: a write to it must fail */
-        _exit(write(1, "x", 1) == -1 ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-
+    EXPECT_EQ(small_pdf_to_stdout(path, [&] {
+                  pdc_close_output(out);
+                  /* standard output is closed now: a write to it must
+                   * fail */
+                  return write(1, "x", 1) == -1 ? 0 : 4;
+              }),
+              0);
     check_structure(slurp(path));
     EXPECT_EQ(qpdf_check(path), 0);
 }
@@ -535,21 +548,26 @@ TEST_F(OutputTest, ShortWriteRaisesAndStopsOutput)
     EXPECT_EQ(out->curpos, nullptr);
     EXPECT_EQ(out->maxpos, nullptr);
 
-    /* later writes, compressed or not, and the close deliver nothing */
+    /* the document is lost: every later write, compressed or not, each
+     * flush and the close raise the failure again and deliver nothing */
     std::vector<char> big(200000, 'q');
+    EXPECT_EQ(raised([&] { pdc_write(out, big.data(), big.size()); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_puts(out, "x"); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_begin_pdfstream(out); }), 1014);
     EXPECT_EQ(raised([&] {
+                  pdc_begin_compress(out);
                   pdc_write(out, big.data(), big.size());
-                  pdc_begin_pdfstream(out);
-                  pdc_write(out, big.data(), big.size());
-                  pdc_end_pdfstream(out);
-                  pdc_printf(out, "%d\n", 42);
-                  pdc_flush_stream(out);
               }),
-              0);
+              1014);
+    EXPECT_EQ(raised([&] { pdc_end_pdfstream(out); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_printf(out, "%d\n", 42); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_flush_stream(out); }), 1014);
     EXPECT_FALSE(pdc_stream_not_empty(out));
     /* the state is no output to memory: a fetch raises */
     EXPECT_EQ(raised([&] { pdc_get_stream_contents(out, NULL); }), 1014);
-    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 0);
+    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
+    EXPECT_FALSE(out->open);
+    EXPECT_EQ(out->file_offset, nullptr);
     EXPECT_EQ(sink.calls, 1);
     EXPECT_EQ(sink.data.size(), received);
 
@@ -575,12 +593,10 @@ TEST_F(OutputTest, ShortWriteWhileCompressingWhenBufferFull)
     EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), noise.size()); }),
               1014);
     EXPECT_EQ(sink.calls, 1);
-    EXPECT_EQ(raised([&] {
-                  pdc_write(out, noise.data(), noise.size());
-                  pdc_end_pdfstream(out);
-                  pdc_close_output(out);
-              }),
-              0);
+    EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), noise.size()); }),
+              1014);
+    EXPECT_EQ(raised([&] { pdc_end_pdfstream(out); }), 1014);
+    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
     EXPECT_EQ(sink.calls, 1);
 }
 
@@ -594,6 +610,50 @@ TEST_F(OutputTest, ShortWriteAtClose)
     EXPECT_FALSE(out->open);
     EXPECT_EQ(out->file_offset, nullptr);
     EXPECT_EQ(sink.calls, 1);
+}
+
+/* A file that takes every byte into its buffer and fails when the buffer
+ * reaches the device: the failure comes with the close.  The output is
+ * released all the same, and can be opened again. */
+TEST_F(OutputTest, FailedCloseOfAFileRaises)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    for (pdc_flush_state mode :
+         {pdc_flush_none, pdc_flush_page, pdc_flush_heavy}) {
+        pdc_outctl oc;
+        pdc_init_outctl(&oc);
+        oc.filename = (char *) "/dev/full";
+        oc.flush = mode;
+        ASSERT_TRUE(open_output(&oc));
+        write_small_pdf();
+        EXPECT_EQ(raised([&] { pdc_flush_stream(out); }), 0);
+        EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
+        EXPECT_FALSE(out->open);
+        EXPECT_EQ(out->fp, nullptr);
+        EXPECT_EQ(out->fpbuf, nullptr);
+        EXPECT_EQ(out->file_offset, nullptr);
+    }
+    std::string path = dir + "/after.pdf";
+    pdc_outctl oc;
+    pdc_init_outctl(&oc);
+    oc.filename = (char *) path.c_str();
+    ASSERT_TRUE(open_output(&oc));
+    write_small_pdf();
+    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 0);
+    EXPECT_EQ(qpdf_check(path), 0);
+}
+
+/* The same for standard output, which the output closes as its own. */
+TEST_F(OutputTest, FailedCloseOfStandardOutputRaises)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(small_pdf_to_stdout("/dev/full", [&] {
+                  return raised([&] { pdc_close_output(out); }) == 1014 ? 0
+                                                                        : 4;
+              }),
+              0);
 }
 
 /* ---- compression ------------------------------------------------------------ */
