@@ -46,12 +46,14 @@ inline void remove_created()
     created.name = nullptr;
 }
 
-/* true when both names reach one existing file (links followed) */
-inline bool same_file(const char *a, const char *b)
+/* true when the output file and an input file are one existing file
+ * (links followed); standard output is none of them */
+inline bool same_file(const char *outfile, const char *infile)
 {
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat so, si;
+    return std::strcmp(outfile, "-") != 0 && stat(outfile, &so) == 0 &&
+           stat(infile, &si) == 0 && so.st_dev == si.st_dev &&
+           so.st_ino == si.st_ino;
 }
 
 } // namespace fvout

@@ -454,6 +454,13 @@ TEST(Pixmount, OutputThatIsAnInputIsRefused)
         EXPECT_EQ(slurp(d.file("a.jpg")), image);
         EXPECT_EQ(slurp(d.file("b.jpg")), image);
     }
+
+    // "-" as the output is standard output, not a file of that name
+    ASSERT_EQ(link(d.file("a.jpg").c_str(), d.file("-").c_str()), 0);
+    Result r = pixmount(d, "-o - -");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(slurp(d.file("a.jpg")), image);
 }
 
 TEST(Pixmount, OutputThatCannotBeWrittenIsAFailure)
