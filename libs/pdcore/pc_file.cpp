@@ -823,6 +823,43 @@ const char *pdc_convert_filename(pdc_core *pdc, const char *filename, int len,
                                     pdc_invalidenc, 0, flags);
 }
 
+namespace {
+
+/* A UTF-16 file name of len bytes with a zero unit cannot be opened: it is
+ * refused (1008), shown with each zero unit as U+2400. */
+void check_utf16_filename(pdc_core *pdc, const char *filename, int len)
+{
+    const unsigned char *u = (const unsigned char *) filename;
+    size_t n = (size_t) len & ~(size_t) 1;
+    bool zero = false;
+    for (size_t i = 0; i < n && !zero; i += 2)
+        zero = u[i] == 0 && u[i + 1] == 0;
+    if (!zero)
+        return;
+
+    /* the byte order of the name: its mark, else the host's */
+    const pdc_ushort probe = 1;
+    bool big = *(const unsigned char *) &probe == 0;
+    if (u[0] == 0xFE && u[1] == 0xFF)
+        big = true;
+    else if (u[0] == 0xFF && u[1] == 0xFE)
+        big = false;
+
+    unsigned char *shown = (unsigned char *) pdc_malloc_tmp(
+        pdc, n, "check_utf16_filename", NULL, NULL);
+    std::memcpy(shown, u, n);
+    for (size_t i = 0; i < n; i += 2)
+        if (shown[i] == 0 && shown[i + 1] == 0)
+            shown[big ? i : i + 1] = 0x24;
+    char *text = pdc_convert_name_ext(pdc, (const char *) shown, (int) n,
+                                      pdc_invalidenc, 0,
+                                      pdc_conv_temp_memory |
+                                          pdc_conv_strip_mark);
+    pdc_error(pdc, 1008, text, NULL, NULL, NULL);
+}
+
+} // namespace
+
 const char *pdc_convert_filename_ext(pdc_core *pdc, const char *filename,
                                      int len, const char *paramname,
                                      pdc_encoding enc, int codepage,
@@ -832,6 +869,14 @@ const char *pdc_convert_filename_ext(pdc_core *pdc, const char *filename,
         pdc_error(pdc, 1100, paramname, NULL, NULL, NULL);
         return NULL;
     }
+    /* A file name on this platform is a string of bytes: one given as
+     * bytes is opened exactly as given (without a UTF-8 mark), whatever
+     * encoding the client's other texts are in.  Only UTF-16 (given with
+     * its length, or in the encoding "unicode") is converted, to UTF-8. */
+    if (len > 0)
+        check_utf16_filename(pdc, filename, len);
+    else if (enc != pdc_unicode)
+        flags |= pdc_conv_name_utf8;
     char *name = pdc_convert_name_ext(pdc, filename, len, enc, codepage,
                                       flags | pdc_conv_temp_memory);
     if (name == NULL || !*name) {

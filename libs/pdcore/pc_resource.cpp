@@ -387,13 +387,18 @@ void pdc_add_resource_ext(pdc_core *pdc, const char *category,
         int flags = pdc_conv_temp_memory;
         if (std::strncmp(resname, "\xEF\xBB\xBF", 3) == 0)
             flags |= pdc_conv_name_utf8;
+        /* a file name (a value, a search path) is the client's bytes */
+        int fileflags = flags;
+        if (rescat != pdc_HostFont && rescat != pdc_StandardOutputIntent)
+            fileflags |= pdc_conv_name_utf8;
         if (pdc_try(pdc, [&] {
                 if (n >= 1)
                     name = pdc_convert_name_ext(pdc, parts[0], 0, enc,
-                                                codepage, flags);
+                        codepage,
+                        rescat == pdc_SearchPath ? fileflags : flags);
                 if (n >= 2)
                     value = pdc_convert_name_ext(pdc, parts[1], 0, enc,
-                                                 codepage, flags);
+                                                 codepage, fileflags);
             })) {
             pdc_cleanup_stringlist(pdc, parts);
             pdc_rethrow(pdc);

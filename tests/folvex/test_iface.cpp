@@ -1041,16 +1041,19 @@ void create_and_load(PDF *p)
 
 TEST(IfaceFiles, AVirtualFileWithANonAsciiNameIsFoundByTheImageLoader)
 {
+    /* a name given as bytes is those bytes: UTF-8 with or without its
+     * mark, and UTF-16 given with its length, name one file */
     static const char latin1[] = "caf\xE9";
     static const char utf8[] = "\xEF\xBB\xBF" "caf\xC3\xA9";
+    static const char utf8_bytes[] = "caf\xC3\xA9";
     static const char utf8_twice[] = "\xEF\xBB\xBF\xEF\xBB\xBF" "caf\xC3\xA9";
     static const char utf16[] = "\xFE\xFF\x00" "c\x00" "a\x00" "f\x00\xE9";
     static const named_file cases[] = {
         {latin1, 0, latin1, 0},
         {utf8, 0, utf8, 0},
-        {utf8, 0, latin1, 0},
-        {utf16, 10, latin1, 0},
-        {latin1, 0, utf16, 10},
+        {utf8, 0, utf8_bytes, 0},
+        {utf16, 10, utf8_bytes, 0},
+        {utf8_bytes, 0, utf16, 10},
         {utf8_twice, 0, utf8_twice, 0},
     };
     int i = 0;

@@ -624,3 +624,57 @@ TEST_F(FileTest, FileNameConversion)
                                       0, "filename", pdc_true),
                  "caf\xC3\xA9.pdf");
 }
+
+/* A name given as bytes is returned byte for byte, whatever encoding the
+ * client's texts are in; UTF-16 (given with its length) becomes UTF-8; a
+ * zero unit inside the length is refused, not cut. */
+TEST_F(FileTest, FileNamesAreTheClientsBytes)
+{
+    struct Case {
+        const char *label;
+        std::string in;
+        int len;            /* 0: the bytes up to their zero */
+        pdc_encoding enc;
+        const char *out;    /* NULL: refused */
+    } cases[] = {
+        {"utf-8", "caf\xC3\xA9.pdf", 0, pdc_invalidenc, "caf\xC3\xA9.pdf"},
+        {"latin-1", "caf\xE9.pdf", 0, pdc_invalidenc, "caf\xE9.pdf"},
+        {"invalid utf-8", "x\xC3(\xFF.pdf", 0, pdc_invalidenc,
+         "x\xC3(\xFF.pdf"},
+        {"cjk", "\xE5\x9B\xBE.png", 0, pdc_invalidenc, "\xE5\x9B\xBE.png"},
+        {"winansi text", "\x80.pdf", 0, pdc_winansi, "\x80.pdf"},
+        {"utf-8 mark", "\xEF\xBB\xBF\xE5\x9B\xBE", 0, pdc_winansi,
+         "\xE5\x9B\xBE"},
+        {"utf-16be mark", std::string("\xFE\xFF\x56\xFE\x00.\x00p", 8), 8,
+         pdc_invalidenc, "\xE5\x9B\xBE.p"},
+        {"utf-16le mark", std::string("\xFF\xFE\xE9\x00x", 6), 5,
+         pdc_invalidenc, NULL},
+        {"utf-16, host order (here little-endian)",
+         std::string("\xE9\x00x\x00", 4), 4, pdc_invalidenc, "\xC3\xA9x"},
+        {"zero unit", std::string("\xFE\xFF\x00" "a\x00\x00\x00" "b", 8), 8,
+         pdc_invalidenc, NULL},
+        {"trailing zero unit", std::string("a\x00\x00\x00", 4), 4,
+         pdc_invalidenc, NULL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const char *got = NULL;
+        bool thrown = pdc_try(pdc, [&] {
+            got = pdc_convert_filename_ext(pdc, c.in.data(), c.len,
+                                           "filename", c.enc, 0, 0x2000);
+        });
+        if (c.out == NULL) {
+            EXPECT_TRUE(thrown);
+            continue;
+        }
+        ASSERT_FALSE(thrown) << pdc_get_errmsg(pdc);
+        EXPECT_STREQ(got, c.out);
+    }
+    /* the refusal shows the whole name, the zero as a visible sign */
+    EXPECT_TRUE(pdc_try(pdc, [&] {
+        pdc_convert_filename_ext(pdc, "a\0\0\0b\0", 6, "filename",
+                                 pdc_invalidenc, 0, 0x2000);
+    }));
+    EXPECT_EQ(pdc_get_errnum(pdc), 1008);
+    EXPECT_STREQ(pdc_get_errmsg(pdc), "Bad file name 'a\xE2\x90\x80" "b'");
+}
