@@ -205,6 +205,21 @@ protected:
         return checked();
     }
 
+    /* a document placing the source of every case, begun here; a source
+     * that fails to load is left out */
+    template <class Case> std::string document(const std::vector<Case> &cases)
+    {
+        begin();
+        std::vector<int> ims;
+        for (const Case &c : cases) {
+            int im = load(encode(c.src));
+            EXPECT_GE(im, 0) << c.name << ": " << PDF_get_errmsg(p);
+            if (im >= 0)
+                ims.push_back(im);
+        }
+        return finish(ims);
+    }
+
     /* what pdfimages -png extracts, in file order */
     std::vector<std::string> pdfimages_png()
     {
@@ -262,14 +277,7 @@ TEST_F(PngTest, SamplesReachTheXObjectAndSurvivePdfimages)
          "/BitsPerComponent 8\n/ColorSpace/DeviceRGB\n"},
         {"palette 4", pal, "/BitsPerComponent 4\n/ColorSpace "},
     };
-    begin();
-    std::vector<int> ims;
-    for (const Case &c : cases) {
-        int im = load(encode(c.src));
-        ASSERT_GE(im, 0) << c.name << ": " << PDF_get_errmsg(p);
-        ims.push_back(im);
-    }
-    std::string pdf = finish(ims);
+    std::string pdf = document(cases);
     std::vector<XImage> xs = ximages(pdf);
     ASSERT_EQ(xs.size(), cases.size());
     std::vector<std::string> got = pdfimages_png();
@@ -391,14 +399,7 @@ TEST_F(PngTest, BitsAfterTheLastPixelOfARowAreZero)
         PDF_delete(p);
         p = PDF_new2(NULL, dirty_alloc, dirty_realloc, dirty_free, NULL);
         ASSERT_NE(p, nullptr);
-        begin();
-        std::vector<int> ims;
-        for (const Case &c : cases) {
-            int im = load(encode(c.src));
-            ASSERT_GE(im, 0) << c.name << ": " << PDF_get_errmsg(p);
-            ims.push_back(im);
-        }
-        pdf = finish(ims);
+        pdf = document(cases);
     }
     std::vector<XImage> xs = ximages(pdfs[0]), again = ximages(pdfs[1]);
     ASSERT_EQ(xs.size(), cases.size());
