@@ -97,14 +97,16 @@ void pdf_data_source_BMP_init(PDF *p, PDF_data_source *src)
     src->bytes_available = bmp->rowbytes_pdf;
 }
 
-/* a 16-bit row from memory; false at the end of the data */
-pdc_bool fill_16bit(pdf_bmp_info *bmp, pdc_byte *row)
+/* a 16-bit row from memory (the last one may lack its padding); false at
+ * the end of the data */
+pdc_bool fill_16bit(pdf_bmp_info *bmp, pdc_byte *row, size_t width)
 {
-    if (bmp->pos == NULL || (size_t) (bmp->end - bmp->pos) < bmp->rowbytes)
+    size_t left = bmp->pos != NULL ? (size_t) (bmp->end - bmp->pos) : 0;
+    if (left < 2 * width)
         return pdc_false;
-    for (size_t j = 0; 3 * (j + 1) <= bmp->rowbytes_buf; j++)
+    for (size_t j = 0; j < width; j++)
         convert_masked(bmp, get_le16(bmp->pos + 2 * j), row + 3 * j);
-    bmp->pos += bmp->rowbytes;
+    bmp->pos += left < bmp->rowbytes ? left : bmp->rowbytes;
     return pdc_true;
 }
 
@@ -279,7 +281,7 @@ pdc_bool pdf_data_source_BMP_fill(PDF *p, PDF_data_source *src)
     }
 
     if (bmp->bpp == 16) {
-        got = fill_16bit(bmp, row);
+        got = fill_16bit(bmp, row, (size_t) image->width);
     } else if (bmp->compression == BMP_RLE8 ||
                bmp->compression == BMP_RLE4) {
         int r = fill_rle(bmp, row, (size_t) image->width);
@@ -560,9 +562,18 @@ int read_bmp(PDF *p, int imageslot)
         pdc_fseek(image->fp, (pdc_off_t) h.offset, SEEK_SET) != 0)
         return bmp_fail(p, image, 2400);
 
-    if (h.bpp == 16 || h.compression == BMP_RLE8 ||
-        h.compression == BMP_RLE4) {
-        pdc_off_t left = filesize - (pdc_off_t) h.offset;
+    /* the file must hold every row of an uncompressed bitmap (the last
+     * one without its padding) */
+    const pdc_bool rle = h.compression == BMP_RLE8 ||
+                         h.compression == BMP_RLE4;
+    const pdc_off_t left = filesize - (pdc_off_t) h.offset;
+    const int64_t stride = 4 * (((int64_t) h.bpp * width + 31) / 32);
+    const int64_t stored = (rows - 1) * stride +
+                           ((int64_t) h.bpp * width + 7) / 8;
+    if (!rle && left < stored)
+        return bmp_fail(p, image, 2400);
+
+    if (h.bpp == 16 || rle) {
         pdc_off_t size = h.bitmapsize;
         if (size == 0) {
             size = left;
@@ -572,6 +583,9 @@ int read_bmp(PDF *p, int imageslot)
         }
         if (size > left)
             return bmp_fail(p, image, 2400);
+        /* uncompressed rows are as long as the header makes them */
+        if (!rle)
+            size = left < rows * stride ? left : rows * stride;
         if (size > 0) {
             bmp->bitmap = (pdc_byte *) pdc_malloc(pdc, (size_t) size, fn);
             if (!read_bytes(image->fp, bmp->bitmap, (size_t) size)) {

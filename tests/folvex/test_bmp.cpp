@@ -618,14 +618,64 @@ TEST_F(BmpTest, CorruptRunLengthDataFailsAfterTheImageWasBegun)
     EXPECT_EQ(image_dicts(finish()).size(), sizeof cases / sizeof cases[0]);
 }
 
-TEST_F(BmpTest, TruncatedAndOverlongData)
+TEST_F(BmpTest, UncompressedFileShorterThanItsRowsFails)
 {
-    /* a truncated file ends early, padded to its last row; data beyond the
-     * rows the header announces is not written, nor are runs of zero rows
-     * past them */
+    /* the file less its last n bytes; the header leaves the bitmap's
+     * size open */
+    auto cut = [](Bmp b, size_t n) {
+        b.bitmapsize = 0;
+        std::string s = b.bytes();
+        s.resize(s.size() - n);
+        return s;
+    };
+    /* 118 bytes that declare 10000 x 10000 pixels of 32 bits */
+    Bmp huge;
+    huge.bpp = 32;
+    huge.width = 10000;
+    huge.height = 10000;
+    huge.rle = std::string(64, 'x');    /* the bitmap as it stands */
+    std::string tiny = huge.bytes();
+    ASSERT_EQ(tiny.size(), 118u);
+    struct Case {
+        const char *name;
+        std::string bmp;
+    } cases[] = {
+        {"24 bit, 20 bytes short", cut(picture(24, 4, -3), 20)},
+        {"24 bit, a pixel short", cut(picture(24, 5, 3), 4)},
+        {"1 bit, a row short", cut(picture(1, 13, 5), 4)},
+        {"8 bit, no pixels", cut(picture(8, 6, 2), 16)},
+        {"16 bit, a pixel short", cut(picture(16, 7, 4), 4)},
+        {"32 bit bit fields, a row short",
+         cut([] { Bmp b = picture(32, 3, 3); b.compression = 3;
+                  b.masks[0] = 0xFF0000; b.masks[1] = 0xFF00;
+                  b.masks[2] = 0xFF; return b; }(), 12)},
+        {"118 bytes for 10000 x 10000", tiny},
+    };
+    begin();
+    for (const Case &c : cases) {
+        int err = 0;
+        EXPECT_EQ(load(c.bmp, "", &err), -1) << c.name;
+        EXPECT_EQ(err, 2400) << c.name << ": " << PDF_get_errmsg(p);
+    }
+    /* the last row may lack its padding */
+    Bmp b24 = picture(24, 5, 3), b16 = picture(16, 7, 4);
+    int a = load(cut(b24, 1));
+    int b = load(cut(b16, 2));
+    ASSERT_GE(a, 0) << PDF_get_errmsg(p);
+    ASSERT_GE(b, 0) << PDF_get_errmsg(p);
+    page(a);
+    page(b);
+    std::string pdf = finish();
+    EXPECT_EQ(image_dicts(pdf).size(), 2u);
+    expect_picture(render(1), b24, "24 bit");
+    expect_picture(render(2), b16, "16 bit");
+}
+
+TEST_F(BmpTest, OverlongData)
+{
+    /* data beyond the rows the header announces is not written, nor are
+     * runs of zero rows past them */
     Bmp b = picture(24, 4, -3);
-    std::string cut = b.bytes();
-    cut.resize(cut.size() - 20);
     Bmp many;
     many.bpp = 8;
     many.width = 8;
@@ -634,7 +684,7 @@ TEST_F(BmpTest, TruncatedAndOverlongData)
     for (int i = 0; i < 100; i++)
         many.rle += std::string("\x00\x02\x08\xFF", 4);
     begin();
-    int a = load(cut);
+    int a = load(b.bytes() + std::string(100, 'x'));
     int m = load(many.bytes());
     ASSERT_GE(a, 0) << PDF_get_errmsg(p);
     ASSERT_GE(m, 0) << PDF_get_errmsg(p);
@@ -646,7 +696,7 @@ TEST_F(BmpTest, TruncatedAndOverlongData)
         size_t s = pdf.find(dict) + dict.size() + 7;
         return pdf.find("endstream", s) - s - 1;
     };
-    EXPECT_EQ(length(d[0]), 2 * 12u);
+    EXPECT_EQ(length(d[0]), 3 * 12u);
     EXPECT_EQ(length(d[1]), 2 * 8u);
 }
 
