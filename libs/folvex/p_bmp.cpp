@@ -97,14 +97,16 @@ void pdf_data_source_BMP_init(PDF *p, PDF_data_source *src)
     src->bytes_available = bmp->rowbytes_pdf;
 }
 
-/* a 16-bit row from memory; false at the end of the data */
-pdc_bool fill_16bit(pdf_bmp_info *bmp, pdc_byte *row)
+/* a 16-bit row from memory (the last one may lack its padding); false at
+ * the end of the data */
+pdc_bool fill_16bit(pdf_bmp_info *bmp, pdc_byte *row, size_t width)
 {
-    if (bmp->pos == NULL || (size_t) (bmp->end - bmp->pos) < bmp->rowbytes)
+    size_t left = bmp->pos != NULL ? (size_t) (bmp->end - bmp->pos) : 0;
+    if (left < 2 * width)
         return pdc_false;
-    for (size_t j = 0; 3 * (j + 1) <= bmp->rowbytes_buf; j++)
+    for (size_t j = 0; j < width; j++)
         convert_masked(bmp, get_le16(bmp->pos + 2 * j), row + 3 * j);
-    bmp->pos += bmp->rowbytes;
+    bmp->pos += left < bmp->rowbytes ? left : bmp->rowbytes;
     return pdc_true;
 }
 
@@ -135,15 +137,20 @@ pdc_bool fill_uncompressed(pdf_image *image, pdc_byte *row)
     return pdc_true;
 }
 
-/* One RLE8 or RLE4 row from memory.  Returns 1 for a row, 0 at the end of
+/* One RLE8 or RLE4 row from memory.  A row ends at an end-of-line, end of
+ * bitmap or delta marker; pixels beyond its width are dropped up to
+ * there (encoders pad odd widths with one), but a row that overflows by
+ * more than its width is corrupt.  Returns 1 for a row, 0 at the end of
  * the data, -1 for corrupt data. */
-int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
+int fill_rle(pdf_bmp_info *bmp, pdc_byte *row, size_t width)
 {
     const pdc_bool rle8 = bmp->compression == BMP_RLE8;
     const size_t rb = bmp->rowbytes;
     const pdc_byte *pos = bmp->pos;
     const pdc_byte *end = bmp->end;
-    size_t col = 0;
+    size_t col = 0;                 /* bytes of the row written */
+    size_t x = 0;                   /* pixels of the row written */
+    size_t dropped = 0;             /* pixels beyond the row */
     pdc_bool high = pdc_true;
 
     if (pos == NULL || pos >= end)
@@ -154,11 +161,16 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
         return 1;
     }
 
+    /* n pixels beyond the row; false once they are too many */
+    auto drop = [&](size_t n) -> pdc_bool {
+        dropped += n;
+        return dropped <= width;
+    };
     /* one RLE4 pixel: the high nibble replaces the byte, the low one is
      * or-ed in */
     auto put4 = [&](int nibble) -> pdc_bool {
-        if (col >= rb)
-            return pdc_false;
+        if (x >= width)
+            return drop(1);
         if (high) {
             row[col] = (pdc_byte) (nibble << 4);
             high = pdc_false;
@@ -167,7 +179,19 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
             col++;
             high = pdc_true;
         }
+        x++;
         return pdc_true;
+    };
+    /* up to n RLE8 pixels from d, or of value v when d is NULL */
+    auto put8 = [&](const pdc_byte *d, int v, size_t n) -> pdc_bool {
+        size_t fit = n < width - x ? n : width - x;
+        if (d != NULL)
+            std::memcpy(row + col, d, fit);
+        else
+            std::memset(row + col, v, fit);
+        col += fit;
+        x += fit;
+        return fit == n || drop(n - fit);
     };
     /* zeroes the rest of the row; returns the bytes zeroed */
     auto zero_rest = [&]() -> size_t {
@@ -179,21 +203,26 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
         if (n > 0)
             std::memset(row + col, 0, n);
         col = rb;
+        x = width;
         return n;
     };
 
-    while (col < rb) {
-        if (end - pos < 2)
-            return -1;
+    for (;;) {
+        if (end - pos < 2) {
+            /* the data ends: a full row stands */
+            if (x < width)
+                return -1;
+            zero_rest();
+            pos = end;
+            break;
+        }
         int count = pos[0];
         int value = pos[1];
 
         if (count > 0) {                        /* encoded run */
             if (rle8) {
-                if ((size_t) count > rb - col)
+                if (!put8(NULL, value, (size_t) count))
                     return -1;
-                std::memset(row + col, value, (size_t) count);
-                col += (size_t) count;
             } else {
                 for (int i = 0; i < count; i++)
                     if (!put4(i % 2 == 0 ? value >> 4 : value & 0x0F))
@@ -206,10 +235,8 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
             if ((size_t) (end - d) < nbytes)
                 return -1;
             if (rle8) {
-                if ((size_t) value > rb - col)
+                if (!put8(d, 0, (size_t) value))
                     return -1;
-                std::memcpy(row + col, d, (size_t) value);
-                col += (size_t) value;
             } else {
                 for (int i = 0; i < value; i++)
                     if (!put4(i % 2 == 0 ? d[i / 2] >> 4 : d[i / 2] & 0x0F))
@@ -221,6 +248,7 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
         } else if (value < 2) {                 /* end of line or bitmap */
             zero_rest();
             pos += 2;
+            break;
         } else {                                /* delta */
             if (end - pos < 4)
                 return -1;
@@ -230,12 +258,10 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
                 return -1;
             bmp->skiprows = dy;
             pos += 4;
+            break;
         }
     }
 
-    /* the end-of-line marker of a row that filled up by itself */
-    if (end - pos >= 2 && pos[0] == 0 && (pos[1] == 0 || pos[1] == 1))
-        pos += 2;
     bmp->pos = (pdc_byte *) pos;
     return 1;
 }
@@ -255,10 +281,10 @@ pdc_bool pdf_data_source_BMP_fill(PDF *p, PDF_data_source *src)
     }
 
     if (bmp->bpp == 16) {
-        got = fill_16bit(bmp, row);
+        got = fill_16bit(bmp, row, (size_t) image->width);
     } else if (bmp->compression == BMP_RLE8 ||
                bmp->compression == BMP_RLE4) {
-        int r = fill_rle(bmp, row);
+        int r = fill_rle(bmp, row, (size_t) image->width);
         if (r < 0) {
             image->corrupt = pdc_true;
             src->bytes_available = 0;
@@ -536,9 +562,18 @@ int read_bmp(PDF *p, int imageslot)
         pdc_fseek(image->fp, (pdc_off_t) h.offset, SEEK_SET) != 0)
         return bmp_fail(p, image, 2400);
 
-    if (h.bpp == 16 || h.compression == BMP_RLE8 ||
-        h.compression == BMP_RLE4) {
-        pdc_off_t left = filesize - (pdc_off_t) h.offset;
+    /* the file must hold every row of an uncompressed bitmap (the last
+     * one without its padding) */
+    const pdc_bool rle = h.compression == BMP_RLE8 ||
+                         h.compression == BMP_RLE4;
+    const pdc_off_t left = filesize - (pdc_off_t) h.offset;
+    const int64_t stride = 4 * (((int64_t) h.bpp * width + 31) / 32);
+    const int64_t stored = (rows - 1) * stride +
+                           ((int64_t) h.bpp * width + 7) / 8;
+    if (!rle && left < stored)
+        return bmp_fail(p, image, 2400);
+
+    if (h.bpp == 16 || rle) {
         pdc_off_t size = h.bitmapsize;
         if (size == 0) {
             size = left;
@@ -548,6 +583,9 @@ int read_bmp(PDF *p, int imageslot)
         }
         if (size > left)
             return bmp_fail(p, image, 2400);
+        /* uncompressed rows are as long as the header makes them */
+        if (!rle)
+            size = left < rows * stride ? left : rows * stride;
         if (size > 0) {
             bmp->bitmap = (pdc_byte *) pdc_malloc(pdc, (size_t) size, fn);
             if (!read_bytes(image->fp, bmp->bitmap, (size_t) size)) {

@@ -2,7 +2,7 @@
  * compressed data into an image XObject with the DCTDecode filter, either
  * losslessly transcoded by libjpeg (through the C shim in p_jpeg_shim.c)
  * or passed through as the file's own segments.  Pixels are never
- * decoded. */
+ * decoded, and the file is read in pieces, never held whole. */
 #include "p_image.h"
 
 #include <climits>
@@ -44,7 +44,7 @@ enum {
 const pdc_off_t JPEG_SEARCH_LIMIT = 1024;
 const pdc_off_t JPEG_MAX_GARBAGE = 768;
 
-/* largest retained piece */
+/* largest retained piece, and the pass-through buffer that holds one */
 const size_t JPEG_MAX_PIECE = 0xFFFF;
 
 /* bytes of an application segment that are looked at */
@@ -67,26 +67,12 @@ unsigned get_ushort(const pdc_byte *d)
     return ((unsigned) d[0] << 8) | d[1];
 }
 
-/* the whole data behind an image's in-memory file */
-const pdc_byte *jpeg_data(pdf_image *image, size_t *len)
-{
-    pdc_bool ismem = pdc_false;
-    const pdc_byte *data =
-        (const pdc_byte *) pdc_freadall(image->fp, len, &ismem);
-    PDC_ASSERT(image->fp->pdc, ismem);
-    return data;
-}
-
-/* reopens the slot's file on len bytes at data (nothing is copied) */
-void jpeg_reopen(PDF *p, pdf_image *image, const pdc_byte *data, size_t len)
-{
-    pdc_file *fp = pdc_fopen(p->pdc, image->filename, "JPEG ", data, len,
-                             PDC_FILE_BINARY);
-    if (fp == NULL)
-        pdc_rethrow(p->pdc);
-    pdc_fclose(image->fp);
-    image->fp = fp;
-}
+/* what the data sources of one image reach while its XObject is written */
+struct jpeg_source {
+    pdf_image *image;
+    pdc_off_t base;             /* file offset of the start-of-image marker */
+    pdc_byte *buffer;           /* pass-through: JPEG_MAX_PIECE bytes */
+};
 
 /* Appends [pos, pos + length) to the retained pieces.  A range that
  * continues the last piece fills it up first, so runs of small segments
@@ -131,51 +117,59 @@ void pdf_register_JPEG_segment(PDF *p, pdf_image *image, pdc_off_t pos,
 
 /* ---- data sources ------------------------------------------------------ */
 
-/* pass-through: the retained pieces straight from the in-memory data,
- * without a copy */
+/* pass-through: the retained pieces, read from the file one at a time */
 void pdf_data_source_JPEG_init(PDF *p, PDF_data_source *src)
 {
     (void) p;
-    pdf_image *image = (pdf_image *) src->private_data;
-    size_t len = 0;
-    src->buffer_start = (pdc_byte *) jpeg_data(image, &len);
-    src->buffer_length = len;
+    pdf_image *image = ((jpeg_source *) src->private_data)->image;
     image->info.jpeg.capacity = image->info.jpeg.number;
     image->info.jpeg.number = 0;
 }
 
 pdc_bool pdf_data_source_JPEG_fill(PDF *p, PDF_data_source *src)
 {
-    pdf_image *image = (pdf_image *) src->private_data;
+    jpeg_source *js = (jpeg_source *) src->private_data;
+    pdf_image *image = js->image;
     pdf_jpeg_info *jpeg = &image->info.jpeg;
 
     if (jpeg->number >= jpeg->capacity)
         return pdc_false;
-    size_t len = src->buffer_length;
     const pdf_jpeg_segment *seg = &jpeg->seglist[jpeg->number++];
-    PDC_ASSERT(p->pdc, seg->pos >= 0 && (size_t) seg->pos <= len
-                           && seg->length <= len - (size_t) seg->pos);
-    src->next_byte = src->buffer_start + seg->pos;
+    PDC_ASSERT(p->pdc, seg->length <= JPEG_MAX_PIECE);
+    if (pdc_fseek(image->fp, js->base + seg->pos, SEEK_SET) != 0 ||
+        pdc_fread(js->buffer, 1, seg->length, image->fp) != seg->length) {
+        /* the file changed since it was scanned */
+        jpeg_corrupt(p, image);
+        image->corrupt = pdc_true;
+        src->total = -1;
+        return pdc_false;
+    }
+    src->next_byte = js->buffer;
     src->bytes_available = seg->length;
     return pdc_true;
-}
-
-void pdf_data_source_JPEG_terminate(PDF *p, PDF_data_source *src)
-{
-    (void) p;
-    src->buffer_start = NULL;
-    src->buffer_length = 0;
 }
 
 /* what the shim's callbacks reach */
 struct jpeg_transcode_ctx {
     PDF *p;
+    pdc_file *fp;
     pdc_bool write_failed;
 };
 
-/* Both callbacks run between libjpeg's frames: nothing may leave them by
+/* The callbacks run between libjpeg's frames: nothing may leave them by
  * exception.  A failing write is caught here, recorded, and reported to
  * the shim, which stops libjpeg. */
+extern "C" size_t pdf_jpeg_transcode_read(void *opaque, unsigned char *buf,
+                                          size_t len)
+{
+    jpeg_transcode_ctx *ctx = (jpeg_transcode_ctx *) opaque;
+    try {
+        return pdc_fread(buf, 1, len, ctx->fp);
+    } catch (...) {
+        return 0;
+    }
+}
+
 extern "C" int pdf_jpeg_transcode_write(void *opaque,
                                         const unsigned char *data, size_t len)
 {
@@ -204,14 +198,19 @@ extern "C" void pdf_jpeg_transcode_log(void *opaque, const char *line)
 pdc_bool pdf_data_source_JPEG_fill_transcode(PDF *p, PDF_data_source *src)
 {
     pdc_core *pdc = p->pdc;
-    pdf_image *image = (pdf_image *) src->private_data;
-    jpeg_transcode_ctx ctx = {p, pdc_false};
+    jpeg_source *js = (jpeg_source *) src->private_data;
+    pdf_image *image = js->image;
+    jpeg_transcode_ctx ctx = {p, image->fp, pdc_false};
     pdf_jpeg_transcode_args args;
     pdf_jpeg_transcode_result res;
-    size_t len = 0;
 
-    args.data = jpeg_data(image, &len);
-    args.length = len;
+    if (pdc_fseek(image->fp, js->base, SEEK_SET) != 0) {
+        jpeg_corrupt(p, image);
+        image->corrupt = pdc_true;
+        src->total = -1;
+        return pdc_false;
+    }
+    args.read = pdf_jpeg_transcode_read;
     args.write = pdf_jpeg_transcode_write;
     args.log = pdf_jpeg_transcode_log;
     args.opaque = &ctx;
@@ -273,15 +272,40 @@ pdc_bool pdf_data_source_JPEG_fill_transcode(PDF *p, PDF_data_source *src)
 /* ---- the marker scan ---------------------------------------------------- */
 
 struct jpeg_scan {
-    const pdc_byte *data;       /* the data, from the start-of-image marker
-                                 * once the leading bytes are cut */
-    size_t len;
-    size_t pos;
+    pdc_file *fp;               /* positioned at base + pos */
+    pdc_off_t base;             /* file offset of the start-of-image marker
+                                 * once it is found, 0 before */
+    pdc_off_t len;              /* bytes from base to the end of the file */
+    pdc_off_t pos;              /* the next byte, from base */
     pdc_bool need_transcode;
     pdc_bool frame_found;
     pdc_off_t app14_pos;        /* remembered Adobe segment, -1 none */
     size_t app14_len;
 };
+
+/* the next byte of the scan, -1 at the end of the file */
+int scan_getc(jpeg_scan *sc)
+{
+    if (sc->pos >= sc->len)
+        return -1;
+    int c = pdc_fgetc(sc->fp);
+    if (c < 0) {
+        sc->len = sc->pos;
+        return -1;
+    }
+    sc->pos++;
+    return c;
+}
+
+/* n bytes of the scan into buf; false when the file holds fewer */
+pdc_bool scan_read(jpeg_scan *sc, pdc_byte *buf, size_t n)
+{
+    if (sc->len - sc->pos < (pdc_off_t) n ||
+        pdc_fread(buf, 1, n, sc->fp) != n)
+        return pdc_false;
+    sc->pos += (pdc_off_t) n;
+    return pdc_true;
+}
 
 /* the marker's name for the log */
 void jpeg_log_marker(PDF *p, int c)
@@ -421,8 +445,8 @@ int jpeg_scan_markers(PDF *p, pdf_image *image, jpeg_scan *sc)
     for (;;) {
         if (markers_done) {
             if (sc->pos < sc->len)
-                pdf_register_JPEG_segment(p, image, (pdc_off_t) sc->pos,
-                                      sc->len - sc->pos);
+                pdf_register_JPEG_segment(p, image, sc->pos,
+                                          (size_t) (sc->len - sc->pos));
             return 0;
         }
 
@@ -430,30 +454,28 @@ int jpeg_scan_markers(PDF *p, pdf_image *image, jpeg_scan *sc)
          * stuffed zero */
         int c;
         for (;;) {
-            while (sc->pos < sc->len && sc->data[sc->pos] != 0xFF)
-                sc->pos++;
-            while (sc->pos < sc->len && sc->data[sc->pos] == 0xFF)
-                sc->pos++;
-            if (sc->pos >= sc->len)
+            do
+                c = scan_getc(sc);
+            while (c >= 0 && c != 0xFF);
+            while (c == 0xFF)
+                c = scan_getc(sc);
+            if (c < 0)
                 return jpeg_corrupt(p, image);
-            c = sc->data[sc->pos++];
             if (c != 0)
                 break;
         }
-        size_t mpos = sc->pos - 2;
+        pdc_off_t mpos = sc->pos - 2;
 
         if (!marker_found && mpos > 0) {
-            /* cut what stands before the start-of-image marker; the
-             * bytes under it are never changed */
-            if ((pdc_off_t) mpos > (pdc_off_t) jpeg->jpegifoffset)
+            /* what stands before the start-of-image marker is left out */
+            if (mpos > (pdc_off_t) jpeg->jpegifoffset)
                 pdc_logg_cond(pdc, 5, trc_image,
                               "\t0x%lX(%ld) bytes garbage at start of image\n",
                               (unsigned long) mpos, (long) mpos);
-            sc->data += mpos;
+            sc->base += mpos;
             sc->len -= mpos;
-            sc->pos = 0;
-            jpeg_reopen(p, image, sc->data, sc->len);
-            continue;
+            sc->pos = 2;
+            mpos = 0;
         }
         marker_found = pdc_true;
         jpeg_log_marker(p, c);
@@ -482,18 +504,24 @@ int jpeg_scan_markers(PDF *p, pdf_image *image, jpeg_scan *sc)
             break;
         }
 
-        /* the segment: its length counts its own two bytes */
-        if (sc->len - sc->pos < 2)
+        /* the segment: its length counts its own two bytes; of its data
+         * the first JPEG_APP_READLEN bytes are read */
+        pdc_byte lenbytes[2];
+        if (!scan_read(sc, lenbytes, 2))
             return jpeg_corrupt(p, image);
-        size_t seglen = get_ushort(sc->data + sc->pos);
-        if (seglen < 2 || seglen > sc->len - sc->pos)
+        size_t seglen = get_ushort(lenbytes);
+        if (seglen < 2 || (pdc_off_t) seglen > sc->len - sc->pos + 2)
             return jpeg_corrupt(p, image);
-        const pdc_byte *d = sc->data + sc->pos + 2;
+        pdc_byte d[JPEG_APP_READLEN];
         size_t n = seglen - 2;          /* data bytes of the segment */
+        if (n > JPEG_APP_READLEN)
+            n = JPEG_APP_READLEN;
+        if (!scan_read(sc, d, n))
+            return jpeg_corrupt(p, image);
 
         if ((c >= M_APP0 && c <= M_APP15) || c == M_COM) {
             if (c == M_APP14) {
-                sc->app14_pos = (pdc_off_t) mpos;
+                sc->app14_pos = mpos;
                 sc->app14_len = seglen + 2;
             }
             if (image->jpegoptimize)
@@ -504,10 +532,9 @@ int jpeg_scan_markers(PDF *p, pdf_image *image, jpeg_scan *sc)
                               (unsigned long) (seglen + 2),
                               (long) (seglen + 2));
             else
-                pdf_register_JPEG_segment(p, image, (pdc_off_t) mpos,
-                                          seglen + 2);
+                pdf_register_JPEG_segment(p, image, mpos, seglen + 2);
         } else {
-            pdf_register_JPEG_segment(p, image, (pdc_off_t) mpos, seglen + 2);
+            pdf_register_JPEG_segment(p, image, mpos, seglen + 2);
         }
 
         switch (c) {
@@ -540,23 +567,24 @@ int jpeg_scan_markers(PDF *p, pdf_image *image, jpeg_scan *sc)
             markers_done = pdc_true;
             break;
         }
-        case M_APP0: {
-            size_t rd = n < JPEG_APP_READLEN ? n : JPEG_APP_READLEN;
-            if (rd > 4 && std::memcmp(d, "JFIF", 4) == 0)
-                jpeg_jfif(p, image, d, rd);
+        case M_APP0:
+            if (n > 4 && std::memcmp(d, "JFIF", 4) == 0)
+                jpeg_jfif(p, image, d, n);
             break;
-        }
-        case M_APP14: {
-            size_t rd = n < JPEG_APP_READLEN ? n : JPEG_APP_READLEN;
-            if (rd > 5 && std::memcmp(d, "Adobe", 5) == 0)
-                jpeg_adobe(p, image, sc, d, rd);
+        case M_APP14:
+            if (n > 5 && std::memcmp(d, "Adobe", 5) == 0)
+                jpeg_adobe(p, image, sc, d, n);
             break;
-        }
         default:
             break;
         }
 
-        sc->pos += seglen;
+        /* the rest of the segment */
+        if (n < seglen - 2) {
+            sc->pos = mpos + 2 + (pdc_off_t) seglen;
+            if (pdc_fseek(sc->fp, sc->base + sc->pos, SEEK_SET) != 0)
+                return jpeg_corrupt(p, image);
+        }
     }
 }
 
@@ -609,8 +637,8 @@ void pdf_cleanup_jpeg(PDF *p, pdf_image *image)
 {
     pdf_jpeg_info *jpeg = &image->info.jpeg;
 
-    /* the reader keeps its bytes in its own memory file: no virtual file
-     * is ever made, so a client's file of any name is left alone */
+    /* the reader reads the image's own file: no virtual file is ever
+     * made, so a client's file of any name is left alone */
     jpeg->virtfile = NULL;
     if (jpeg->seglist != NULL) {
         pdc_free(p->pdc, jpeg->seglist);
@@ -652,7 +680,7 @@ void pdf_log_colorspace(PDF *p, int slot)
 
 namespace {
 
-/* everything after the slot's data is in memory; returns the slot or -1 */
+/* the scan and the XObject; returns the slot or -1 */
 int jpeg_read(PDF *p, int imageslot, jpeg_scan *sc)
 {
     pdc_core *pdc = p->pdc;
@@ -675,7 +703,7 @@ int jpeg_read(PDF *p, int imageslot, jpeg_scan *sc)
 
     if (!pdf_is_JPEG_file(p, image->fp))
         return jpeg_corrupt(p, image);
-    sc->pos = (size_t) pdc_ftell(image->fp);
+    sc->pos = pdc_ftell(image->fp);
 
     /* the geometry comes from the frame header alone */
     image->width = 0;
@@ -736,19 +764,35 @@ int jpeg_read(PDF *p, int imageslot, jpeg_scan *sc)
     }
     image->in_use = pdc_true;
 
-    /* delivery */
+    /* delivery: the sources reach a record in this frame; on every way
+     * out the slot points at itself again and the pass-through buffer is
+     * freed */
+    struct source_guard {
+        PDF *p;
+        int slot;
+        pdc_byte *mem;
+        ~source_guard()
+        {
+            pdf_image *im = &p->images[slot];
+            im->src.private_data = im;
+            pdc_free(p->pdc, mem);
+        }
+    } buffer = {p, imageslot, NULL};
+    jpeg_source js = {image, sc->base, NULL};
     image->src.init = NULL;
     image->src.terminate = NULL;
     image->src.next_byte = NULL;
     image->src.bytes_available = 0;
     image->src.total = 0;
-    image->src.private_data = image;
+    image->src.private_data = &js;
     if (sc->need_transcode) {
         image->src.fill = pdf_data_source_JPEG_fill_transcode;
     } else {
+        buffer.mem = (pdc_byte *) pdc_malloc(pdc, JPEG_MAX_PIECE,
+                                             "pdf_process_JPEG_data");
+        js.buffer = buffer.mem;
         image->src.init = pdf_data_source_JPEG_init;
         image->src.fill = pdf_data_source_JPEG_fill;
-        image->src.terminate = pdf_data_source_JPEG_terminate;
     }
 
     if (image->doinline) {
@@ -801,31 +845,14 @@ int pdf_process_JPEG_data(PDF *p, int imageslot)
 
     jpeg_cleanup_guard guard = {p, imageslot};
 
-    /* the whole data in memory, read once; a disk file's copy lives as
-     * temporary memory until the interface call ends */
-    size_t len = 0;
-    pdc_bool ismem = pdc_false;
-    pdc_byte *data =
-        (pdc_byte *) pdc_freadall(image->fp, &len, &ismem);
-    if (data == NULL || len == 0) {
-        if (data != NULL && !ismem)
-            pdc_free(pdc, data);
+    pdc_off_t size = pdc_file_size(image->fp);
+    if (size <= 0)
         return jpeg_fail(p, image, 1056, NULL);
-    }
-    if (!ismem) {
-        if (pdc_try(pdc, [&] { pdc_insert_mem_tmp(pdc, data, NULL, NULL); })) {
-            pdc_free(pdc, data);
-            pdc_rethrow(pdc);
-        }
-        jpeg_reopen(p, image, data, len);
-        pdc_logg_cond(pdc, 5, trc_image,
-                      "\tImage data held in memory, length = 0x%lX(%ld)\n",
-                      (unsigned long) len, (long) len);
-    }
 
     jpeg_scan sc;
-    sc.data = data;
-    sc.len = len;
+    sc.fp = image->fp;
+    sc.base = 0;
+    sc.len = size;
     sc.pos = 0;
     sc.need_transcode = image->passthrough != pdc_true;
     sc.frame_found = pdc_false;

@@ -1,8 +1,9 @@
 /* Lossless JPEG transcoding: libjpeg reads the DCT coefficients of a JPEG
- * held in memory and writes them into a fresh JPEG stream, 4096 bytes at a
- * time, through the caller's write callback.  libjpeg's error_exit longjmps
- * back into pdf_jpeg_transcode() and never further; only C frames (libjpeg
- * and this file) lie between the setjmp and the longjmp. */
+ * through the caller's read callback and writes them into a fresh JPEG
+ * stream through its write callback, 4096 bytes at a time each way.
+ * libjpeg's error_exit longjmps back into pdf_jpeg_transcode() and never
+ * further; only C frames (libjpeg and this file) lie between the setjmp
+ * and the longjmp. */
 #include <setjmp.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -26,7 +27,8 @@ typedef struct {
     struct jpeg_source_mgr pub;
     const pdf_jpeg_transcode_args *args;
     pdf_jpeg_transcode_result *res;
-    int started;                    /* the data was handed over */
+    JOCTET *buffer;                 /* PDF_JPEG_INBUFSIZE bytes */
+    int ended;                      /* the read callback delivered nothing */
 } pdf_source_mgr;
 
 typedef struct {
@@ -136,7 +138,7 @@ static void shim_init_error(shim_state *st, shim_error_mgr *err, int dst)
     err->dst = dst;
 }
 
-/* ---- source manager: the whole data in one buffer ---------------------- */
+/* ---- source manager: the data in pieces from the read callback -------- */
 
 static void pdf_init_JPEG_source(j_decompress_ptr cinfo)
 {
@@ -146,16 +148,19 @@ static void pdf_init_JPEG_source(j_decompress_ptr cinfo)
 static boolean pdf_fill_JPEG_input_buffer(j_decompress_ptr cinfo)
 {
     pdf_source_mgr *sm = (pdf_source_mgr *) cinfo->src;
+    size_t got = 0;
 
-    if (!sm->started) {
-        sm->started = 1;
-        sm->pub.next_input_byte = sm->args->data;
-        sm->pub.bytes_in_buffer = sm->args->length;
-        if (sm->args->length > 0)
-            return TRUE;
+    if (!sm->ended)
+        got = sm->args->read(sm->args->opaque, sm->buffer,
+                             PDF_JPEG_INBUFSIZE);
+    if (got > 0) {
+        sm->pub.next_input_byte = sm->buffer;
+        sm->pub.bytes_in_buffer = got;
+        return TRUE;
     }
 
     /* the data is exhausted: end the image here */
+    sm->ended = 1;
     WARNMS(cinfo, JWRN_JPEG_EOF);
     sm->res->eoi_supplied = 1;
     sm->pub.next_input_byte = shim_eoi;
@@ -169,10 +174,15 @@ static void pdf_skip_JPEG_input_data(j_decompress_ptr cinfo, long num_bytes)
 
     if (num_bytes <= 0)
         return;
-    if (sm->pub.bytes_in_buffer == 0 && !sm->started)
+    while ((unsigned long) num_bytes > sm->pub.bytes_in_buffer) {
+        num_bytes -= (long) sm->pub.bytes_in_buffer;
+        sm->pub.bytes_in_buffer = 0;
+        if (sm->ended)
+            return;
         (void) pdf_fill_JPEG_input_buffer(cinfo);
-    if ((unsigned long) num_bytes > sm->pub.bytes_in_buffer)
-        num_bytes = (long) sm->pub.bytes_in_buffer;
+        if (sm->ended)
+            return;                 /* the supplied end marker stays */
+    }
     sm->pub.next_input_byte += num_bytes;
     sm->pub.bytes_in_buffer -= (size_t) num_bytes;
 }
@@ -224,7 +234,7 @@ static void pdf_term_JPEG_destination(j_compress_ptr cinfo)
         shim_write(dm, used);
 }
 
-/* the source manager over the whole data */
+/* the source manager reading through the callback */
 static void pdf_jpeg_pdcread_src(j_decompress_ptr cinfo, shim_state *st)
 {
     pdf_source_mgr *sm;
@@ -232,6 +242,9 @@ static void pdf_jpeg_pdcread_src(j_decompress_ptr cinfo, shim_state *st)
     sm = (pdf_source_mgr *) (*cinfo->mem->alloc_small)(
         (j_common_ptr) cinfo, JPOOL_PERMANENT, sizeof(pdf_source_mgr));
     memset(sm, 0, sizeof *sm);
+    sm->buffer = (JOCTET *) (*cinfo->mem->alloc_small)(
+        (j_common_ptr) cinfo, JPOOL_PERMANENT,
+        PDF_JPEG_INBUFSIZE * sizeof(JOCTET));
     sm->pub.init_source = pdf_init_JPEG_source;
     sm->pub.fill_input_buffer = pdf_fill_JPEG_input_buffer;
     sm->pub.skip_input_data = pdf_skip_JPEG_input_data;

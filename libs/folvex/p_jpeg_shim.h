@@ -29,6 +29,14 @@ extern "C" {
 /* bytes handed to the write callback at a time (the last piece is shorter) */
 #define PDF_JPEG_OUTBUFSIZE 4096
 
+/* bytes asked of the read callback at a time */
+#define PDF_JPEG_INBUFSIZE 4096
+
+/* Delivers up to len bytes of the JPEG data into buf; returns the count
+ * delivered, 0 at the end of the data. */
+typedef size_t (*pdf_jpeg_read_fn)(void *opaque, unsigned char *buf,
+                                   size_t len);
+
 /* Receives len bytes of the new JPEG stream; returns 0 when they were
  * taken, anything else to stop the transcoding. */
 typedef int (*pdf_jpeg_write_fn)(void *opaque, const unsigned char *data,
@@ -38,11 +46,10 @@ typedef int (*pdf_jpeg_write_fn)(void *opaque, const unsigned char *data,
 typedef void (*pdf_jpeg_log_fn)(void *opaque, const char *line);
 
 typedef struct {
-    const unsigned char *data;      /* the whole JPEG data, from its SOI */
-    size_t length;
+    pdf_jpeg_read_fn read;          /* the JPEG data, from its SOI */
     pdf_jpeg_write_fn write;
     pdf_jpeg_log_fn log;            /* NULL: no log lines */
-    void *opaque;                   /* passed to write and log */
+    void *opaque;                   /* passed to read, write and log */
     int trace;                      /* nonzero: libjpeg traces at level 5 */
 } pdf_jpeg_transcode_args;
 
@@ -64,12 +71,12 @@ typedef struct {
                                      * writing-side warning, else empty */
 } pdf_jpeg_transcode_result;
 
-/* Reads the DCT coefficients of the data and writes them, with the frame's
- * critical parameters, as a fresh JPEG stream through args->write.  No
- * application or comment segment of the input is copied; arithmetic-coded
- * input comes out Huffman-coded.  When libjpeg wants bytes beyond the
- * data, it gets an end-of-image marker (and counts a warning), never the
- * data again. */
+/* Reads the DCT coefficients of the data through args->read and writes
+ * them, with the frame's critical parameters, as a fresh JPEG stream
+ * through args->write.  No application or comment segment of the input is
+ * copied; arithmetic-coded input comes out Huffman-coded.  Once the read
+ * callback has delivered nothing, it is never called again: libjpeg gets
+ * an end-of-image marker (and counts a warning) whenever it wants more. */
 void pdf_jpeg_transcode(const pdf_jpeg_transcode_args *args,
                         pdf_jpeg_transcode_result *res);
 

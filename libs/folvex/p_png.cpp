@@ -337,8 +337,9 @@ int png_read(PDF *p, int imageslot, png_guard &g)
     }
     png->rowbytes = (pdc_uint32) rowbytes;
 
-    /* libpng writes every byte of every row before the rows are used */
-    png->raster = (pdc_byte *) pdc_malloc(pdc, (size_t) total, PNG_FN);
+    /* zeroed: libpng leaves the bits after the last pixel of a row that
+     * ends inside a byte as it finds them */
+    png->raster = (pdc_byte *) pdc_calloc(pdc, (size_t) total, PNG_FN);
     g.rows = (pdc_byte **) pdc_malloc(
         pdc, (size_t) hdr.height * sizeof(pdc_byte *), PNG_FN);
     for (std::uint64_t r = 0; r < hdr.height; r++)

@@ -208,10 +208,10 @@ protected:
     BmpTest() : ImageFileTest("bmp", "bmp", kScale) {}
 
     int load(const std::string &data, const std::string &opts = "",
-             int *errnum = NULL)
-    {
-        return load_file("bmp", pvf(data), opts, errnum);
-    }
+             int *errnum = NULL);
+
+    /* a page for each file, which shows its picture; the document */
+    std::string expect_pages(const std::vector<const Bmp *> &bmps);
 };
 
 /* the centre of every pixel's square shows the pixel's colour */
@@ -235,6 +235,37 @@ void expect_picture(const std::string &ppm, const Bmp &b,
                 bad++;
             }
         }
+}
+
+int BmpTest::load(const std::string &data, const std::string &opts,
+                  int *errnum)
+{
+    return load_file("bmp", pvf(data), opts, errnum);
+}
+
+std::string BmpTest::expect_pages(const std::vector<const Bmp *> &bmps)
+{
+    begin();
+    for (const Bmp *b : bmps) {
+        int im = load(b->bytes());
+        EXPECT_GE(im, 0) << PDF_get_errmsg(p);
+        if (im >= 0)
+            page(im);
+    }
+    std::string pdf = finish();
+    for (size_t i = 0; i < bmps.size(); i++)
+        expect_picture(render((int) i + 1), *bmps[i],
+                       "page " + std::to_string(i + 1));
+    return pdf;
+}
+
+/* the first n bytes of the stream of image XObject i */
+std::string stream_start(const std::string &pdf, size_t i, size_t n)
+{
+    std::vector<std::string> d = image_dicts(pdf);
+    if (i >= d.size())
+        return "";
+    return pdf.substr(pdf.find("stream\n", pdf.find(d[i])) + 7, n);
 }
 
 /* ---- pixel round trips --------------------------------------------------- */
@@ -346,22 +377,47 @@ TEST_F(BmpTest, RunLengthRows)
     up.rle = std::string("\x04\x01\x00\x00\x04\x03\x00\x01", 8);
     up.px = {3, 3, 3, 3, 1, 1, 1, 1};
 
-    begin();
-    for (Bmp *b : {&r8, &r4, &up}) {
-        int im = load(b->bytes());
-        ASSERT_GE(im, 0) << PDF_get_errmsg(p);
-        page(im);
-    }
-    std::string pdf = finish();
-    expect_picture(render(1), r8, "RLE8");
-    expect_picture(render(2), r4, "RLE4");
-    expect_picture(render(3), up, "RLE8 bottom-up");
-
+    std::string pdf = expect_pages({&r8, &r4, &up});
     /* the RLE4 run is packed two pixels a byte */
-    std::vector<std::string> d = image_dicts(pdf);
-    ASSERT_EQ(d.size(), 3u);
-    size_t s = pdf.find("stream\n", pdf.find(d[1])) + 7;
-    EXPECT_EQ(pdf.substr(s, 5), std::string("\x12\x12\x14\x56\x00", 5));
+    EXPECT_EQ(stream_start(pdf, 1, 5),
+              std::string("\x12\x12\x14\x56\x00", 5));
+}
+
+TEST_F(BmpTest, RunPixelsBeyondTheRowAreDroppedUpToTheEndOfLine)
+{
+    /* RLE8, width 5: rows padded to 6 pixels before their end of line, as
+     * encoders write odd widths; a row that ends in an absolute run of 6;
+     * a row that runs on by its whole width (5 more) */
+    Bmp r8;
+    r8.bpp = 8;
+    r8.width = 5;
+    r8.height = -4;
+    r8.compression = 1;
+    r8.rle = std::string("\x06\x01\x00\x00", 4) +
+             std::string("\x02\x02\x04\x03\x00\x00", 6) +
+             std::string("\x00\x06\x04\x05\x06\x07\x08\x09\x00\x00",
+                         10) +
+             std::string("\x0A\x0B\x00\x01", 4);
+    r8.px = {1, 1, 1, 1, 1,
+             2, 2, 3, 3, 3,
+             4, 5, 6, 7, 8,
+             11, 11, 11, 11, 11};
+
+    /* RLE4, width 3, bottom-up: a run of 4 and an absolute run of 4
+     * nibbles, each before its end of line */
+    Bmp r4;
+    r4.bpp = 4;
+    r4.width = 3;
+    r4.height = 2;
+    r4.compression = 2;
+    r4.rle = std::string("\x04\x12\x00\x00", 4) +
+             std::string("\x00\x04\x34\x5F\x00\x01", 6);
+    r4.px = {3, 4, 5,
+             1, 2, 1};
+
+    std::string pdf = expect_pages({&r8, &r4});
+    /* the bits after an odd RLE4 row's last pixel are zero */
+    EXPECT_EQ(stream_start(pdf, 1, 4), std::string("\x12\x10\x34\x50", 4));
 }
 
 TEST_F(BmpTest, SixteenBitValuesAndEmptyMasks)
@@ -539,9 +595,12 @@ TEST_F(BmpTest, CorruptRunLengthDataFailsAfterTheImageWasBegun)
         const char *name;
         std::string bmp;
     } cases[] = {
-        {"run past the row", rle8(std::string("\x05\x01", 2))},
-        {"absolute run past the row", rle8(std::string("\x00\x05", 2) +
-                                           "abcde" + std::string(1, 0))},
+        /* more than a row's width beyond the row */
+        {"run past the row", rle8(std::string("\x09\x01\x00\x00", 4))},
+        {"runs past the row", rle8(std::string("\x04\x01\x03\x01\x02\x01"
+                                               "\x00\x00", 8))},
+        {"absolute run past the row", rle8(std::string("\x00\x09", 2) +
+                                           "abcdefghi" + std::string(1, 0))},
         {"absolute run past the data", rle8(std::string("\x00\x04\x01", 3))},
         {"delta that misses the row's end",
          rle8(std::string("\x02\x01\x00\x02\x01\x01", 6))},
@@ -559,14 +618,64 @@ TEST_F(BmpTest, CorruptRunLengthDataFailsAfterTheImageWasBegun)
     EXPECT_EQ(image_dicts(finish()).size(), sizeof cases / sizeof cases[0]);
 }
 
-TEST_F(BmpTest, TruncatedAndOverlongData)
+TEST_F(BmpTest, UncompressedFileShorterThanItsRowsFails)
 {
-    /* a truncated file ends early, padded to its last row; data beyond the
-     * rows the header announces is not written, nor are runs of zero rows
-     * past them */
+    /* the file less its last n bytes; the header leaves the bitmap's
+     * size open */
+    auto cut = [](Bmp b, size_t n) {
+        b.bitmapsize = 0;
+        std::string s = b.bytes();
+        s.resize(s.size() - n);
+        return s;
+    };
+    /* 118 bytes that declare 10000 x 10000 pixels of 32 bits */
+    Bmp huge;
+    huge.bpp = 32;
+    huge.width = 10000;
+    huge.height = 10000;
+    huge.rle = std::string(64, 'x');    /* the bitmap as it stands */
+    std::string tiny = huge.bytes();
+    ASSERT_EQ(tiny.size(), 118u);
+    struct Case {
+        const char *name;
+        std::string bmp;
+    } cases[] = {
+        {"24 bit, 20 bytes short", cut(picture(24, 4, -3), 20)},
+        {"24 bit, a pixel short", cut(picture(24, 5, 3), 4)},
+        {"1 bit, a row short", cut(picture(1, 13, 5), 4)},
+        {"8 bit, no pixels", cut(picture(8, 6, 2), 16)},
+        {"16 bit, a pixel short", cut(picture(16, 7, 4), 4)},
+        {"32 bit bit fields, a row short",
+         cut([] { Bmp b = picture(32, 3, 3); b.compression = 3;
+                  b.masks[0] = 0xFF0000; b.masks[1] = 0xFF00;
+                  b.masks[2] = 0xFF; return b; }(), 12)},
+        {"118 bytes for 10000 x 10000", tiny},
+    };
+    begin();
+    for (const Case &c : cases) {
+        int err = 0;
+        EXPECT_EQ(load(c.bmp, "", &err), -1) << c.name;
+        EXPECT_EQ(err, 2400) << c.name << ": " << PDF_get_errmsg(p);
+    }
+    /* the last row may lack its padding */
+    Bmp b24 = picture(24, 5, 3), b16 = picture(16, 7, 4);
+    int a = load(cut(b24, 1));
+    int b = load(cut(b16, 2));
+    ASSERT_GE(a, 0) << PDF_get_errmsg(p);
+    ASSERT_GE(b, 0) << PDF_get_errmsg(p);
+    page(a);
+    page(b);
+    std::string pdf = finish();
+    EXPECT_EQ(image_dicts(pdf).size(), 2u);
+    expect_picture(render(1), b24, "24 bit");
+    expect_picture(render(2), b16, "16 bit");
+}
+
+TEST_F(BmpTest, OverlongData)
+{
+    /* data beyond the rows the header announces is not written, nor are
+     * runs of zero rows past them */
     Bmp b = picture(24, 4, -3);
-    std::string cut = b.bytes();
-    cut.resize(cut.size() - 20);
     Bmp many;
     many.bpp = 8;
     many.width = 8;
@@ -575,7 +684,7 @@ TEST_F(BmpTest, TruncatedAndOverlongData)
     for (int i = 0; i < 100; i++)
         many.rle += std::string("\x00\x02\x08\xFF", 4);
     begin();
-    int a = load(cut);
+    int a = load(b.bytes() + std::string(100, 'x'));
     int m = load(many.bytes());
     ASSERT_GE(a, 0) << PDF_get_errmsg(p);
     ASSERT_GE(m, 0) << PDF_get_errmsg(p);
@@ -587,7 +696,7 @@ TEST_F(BmpTest, TruncatedAndOverlongData)
         size_t s = pdf.find(dict) + dict.size() + 7;
         return pdf.find("endstream", s) - s - 1;
     };
-    EXPECT_EQ(length(d[0]), 2 * 12u);
+    EXPECT_EQ(length(d[0]), 3 * 12u);
     EXPECT_EQ(length(d[1]), 2 * 8u);
 }
 

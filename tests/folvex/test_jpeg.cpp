@@ -1,14 +1,16 @@
 /* JPEG images: lossless transcoding (the default) and pass-through, the
  * type test with leading bytes, damaged and unsupported files, JFIF
- * resolution and in-memory inputs.  Inputs are made here with libjpeg or
- * come from tests/data/jpeg (made by tools/make_jpeg_fixtures.py with
- * another encoder).  Decoded pixels of what the PDF carries are compared
+ * resolution, in-memory inputs and the memory a large file takes.  Inputs
+ * are made here with libjpeg or come from tests/data/jpeg (made by
+ * tools/make_jpeg_fixtures.py with another encoder).  Decoded pixels of what the PDF carries are compared
  * with those of the input; every document passes qpdf --check. */
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -411,11 +413,14 @@ TEST_F(Jpeg, PassThroughCopiesTheFileOrDropsOnlyLeadingSegments)
         {"gray, segments after the frame",
          with_extras(encode(picture(24, 16, 1), nojfif))},
         {"rgb, 20000 empty comments", encode(picture(24, 16, 3))},
+        {"rgb, 200000 trailing bytes", encode(picture(24, 16, 3))},
     };
     std::string many;
     for (int i = 0; i < 20000; i++)
         many += segment(0xFE, "");
     cases[5].jpg.insert(2, many);
+    for (int i = 0; i < 200000; i++)
+        cases[6].jpg += (char) (i * 7 + i / 251);
     /* in a gray file everything after the frame header is copied
      * unread, comments included */
     std::string &g = cases[4].jpg;
@@ -432,9 +437,12 @@ TEST_F(Jpeg, PassThroughCopiesTheFileOrDropsOnlyLeadingSegments)
     }
     std::vector<XImage> xs = ximages(finish());
     ASSERT_EQ(xs.size(), 2 * cases.size());
+    std::vector<std::string> dumped = pdfimages_j();
+    ASSERT_EQ(dumped.size(), 2 * cases.size());
     for (size_t i = 0; i < cases.size(); i++) {
         const Case &c = cases[i];
         EXPECT_TRUE(xs[2 * i].data == c.jpg) << c.name << ": not identical";
+        EXPECT_TRUE(dumped[2 * i] == c.jpg) << c.name << ": pdfimages -j";
         std::string stripped = without_app_before_frame(c.jpg);
         EXPECT_TRUE(xs[2 * i + 1].data == stripped)
             << c.name << ": not the file less its leading segments";
@@ -827,6 +835,65 @@ TEST_F(Jpeg, VirtualFilesAreReadInPlaceAndNeverChanged)
     EXPECT_TRUE(xs[1].data == jpg);
     expect_same_pixels(jpg, xs[2].data, "disk file");
     EXPECT_TRUE(held == keep);
+}
+
+/* ---- memory ------------------------------------------------------------- */
+
+/* The peak resident size, in KB, of a child process that loads the file
+ * (on a page) into a document written to /dev/null; -1 when the load
+ * fails. */
+long peak_kb_of_load(const std::string &name, const std::string &optlist)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        PDF *p = PDF_new();
+        int ok = p != NULL && PDF_begin_document(p, "/dev/null", 0, "") == 1;
+        if (ok) {
+            std::string opts = "errorpolicy=return " + optlist;
+            PDF_begin_page_ext(p, 100, 100, "");
+            ok = PDF_load_image(p, "jpeg", name.c_str(), 0, opts.c_str()) >= 0;
+            PDF_end_page_ext(p, "");
+            PDF_end_document(p, "");
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage ru;
+    std::memset(&ru, 0, sizeof ru);
+    if (pid < 0 || wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return ru.ru_maxrss;
+}
+
+TEST_F(Jpeg, MemoryDoesNotGrowWithTheFile)
+{
+    /* a small picture, and the same followed by zeros up to 2 GB (a sparse
+     * file, cheap on disk): transcoding reads up to the end of the image,
+     * pass-through copies the whole file in pieces (512 MB of it here, to
+     * keep the test fast) */
+    std::string jpg = encode(picture(64, 48, 3));
+    std::string small = input(jpg);
+    struct Case {
+        const char *optlist;
+        off_t size;
+    };
+    const Case cases[] = {
+        {"", (off_t) 2048 << 20},
+        {"passthrough=true", (off_t) 512 << 20},
+    };
+    for (const Case &c : cases) {
+        std::string large = input(jpg);
+        ASSERT_EQ(truncate(large.c_str(), c.size), 0);
+        long a = peak_kb_of_load(small, c.optlist);
+        long b = peak_kb_of_load(large, c.optlist);
+        ASSERT_GT(a, 0) << c.optlist;
+        ASSERT_GT(b, 0) << c.optlist;
+        EXPECT_LT(b - a, 32 * 1024) << c.optlist << ": " << a << " KB for "
+                                    << jpg.size() << " bytes, " << b
+                                    << " KB for " << c.size;
+        unlink(large.c_str());
+    }
 }
 
 } // namespace

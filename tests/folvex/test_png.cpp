@@ -205,6 +205,21 @@ protected:
         return checked();
     }
 
+    /* a document placing the source of every case, begun here; a source
+     * that fails to load is left out */
+    template <class Case> std::string document(const std::vector<Case> &cases)
+    {
+        begin();
+        std::vector<int> ims;
+        for (const Case &c : cases) {
+            int im = load(encode(c.src));
+            EXPECT_GE(im, 0) << c.name << ": " << PDF_get_errmsg(p);
+            if (im >= 0)
+                ims.push_back(im);
+        }
+        return finish(ims);
+    }
+
     /* what pdfimages -png extracts, in file order */
     std::vector<std::string> pdfimages_png()
     {
@@ -262,14 +277,7 @@ TEST_F(PngTest, SamplesReachTheXObjectAndSurvivePdfimages)
          "/BitsPerComponent 8\n/ColorSpace/DeviceRGB\n"},
         {"palette 4", pal, "/BitsPerComponent 4\n/ColorSpace "},
     };
-    begin();
-    std::vector<int> ims;
-    for (const Case &c : cases) {
-        int im = load(encode(c.src));
-        ASSERT_GE(im, 0) << c.name << ": " << PDF_get_errmsg(p);
-        ims.push_back(im);
-    }
-    std::string pdf = finish(ims);
+    std::string pdf = document(cases);
     std::vector<XImage> xs = ximages(pdf);
     ASSERT_EQ(xs.size(), cases.size());
     std::vector<std::string> got = pdfimages_png();
@@ -338,6 +346,73 @@ TEST_F(PngTest, InterlacedFileGivesTheSameDataAsItsTwin)
               xs[1].dict.substr(0, xs[1].dict.find("/Length")));
     EXPECT_TRUE(xs[0].data == xs[1].data);
     EXPECT_TRUE(xs[0].data == bytes(flat.px));
+}
+
+/* a client heap whose new blocks hold no zeros */
+void *dirty_alloc(PDF *, size_t size, const char *)
+{
+    void *m = std::malloc(size);
+    if (m != NULL)
+        std::memset(m, 0xA5, size);
+    return m;
+}
+
+void *dirty_realloc(PDF *, void *mem, size_t size, const char *)
+{
+    return std::realloc(mem, size);
+}
+
+void dirty_free(PDF *, void *mem) { std::free(mem); }
+
+TEST_F(PngTest, BitsAfterTheLastPixelOfARowAreZero)
+{
+    struct Case {
+        const char *name;
+        Png src;
+    };
+    Png pal2 = picture(7, 5, PNG_COLOR_TYPE_PALETTE, 2);
+    for (int i = 0; i < 4; i++)
+        pal2.palette.push_back(png_color{(png_byte) (i * 60), 0, 0});
+    Png laced = picture(13, 9, PNG_COLOR_TYPE_GRAY, 1);
+    laced.interlace = true;
+    std::vector<Case> cases = {
+        {"gray 1, width 13", picture(13, 6, PNG_COLOR_TYPE_GRAY, 1)},
+        {"gray 2, width 5", picture(5, 4, PNG_COLOR_TYPE_GRAY, 2)},
+        {"gray 4, width 9", picture(9, 3, PNG_COLOR_TYPE_GRAY, 4)},
+        {"palette 2, width 7", pal2},
+        {"palette 4, width 13", palette_picture()},
+        {"gray 1 interlaced, width 13", laced},
+    };
+    /* the bits after the last pixel of a row are those kept by a byte's
+     * high bits: set in the files, cleared in what the PDF must hold */
+    auto kept = [](const Png &s) {
+        return (unsigned char) (0xFF00 >> (((size_t) s.w * s.depth) % 8));
+    };
+    for (Case &c : cases)
+        for (size_t at = rowbytes(c.src) - 1; at < c.src.px.size();
+             at += rowbytes(c.src))
+            c.src.px[at] |= (unsigned char) ~kept(c.src);
+
+    /* two documents over a heap that never hands out zeros */
+    std::string pdfs[2];
+    for (std::string &pdf : pdfs) {
+        PDF_delete(p);
+        p = PDF_new2(NULL, dirty_alloc, dirty_realloc, dirty_free, NULL);
+        ASSERT_NE(p, nullptr);
+        pdf = document(cases);
+    }
+    std::vector<XImage> xs = ximages(pdfs[0]), again = ximages(pdfs[1]);
+    ASSERT_EQ(xs.size(), cases.size());
+    ASSERT_EQ(again.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        EXPECT_TRUE(xs[i].data == again[i].data)
+            << cases[i].name << ": the runs differ";
+        const Png &s = cases[i].src;
+        std::string want = bytes(s.px);
+        for (size_t at = rowbytes(s) - 1; at < want.size(); at += rowbytes(s))
+            want[at] = (char) (want[at] & kept(s));
+        EXPECT_TRUE(xs[i].data == want) << cases[i].name;
+    }
 }
 
 /* ---- transparency ------------------------------------------------------------ */
