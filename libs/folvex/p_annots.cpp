@@ -1030,12 +1030,15 @@ static void write_annot(PDF *p, pdc_vtr *annots, pdf_annot *ann)
     pdc_printf(out, "/Subtype/%s\n",
                pdc_get_keyword(atype, pdf_annottype_pdfkeylist));
 
-    if (ann->contents != NULL && ann->contents[0] != 0) {
+    if (ann->contents != NULL &&
+        (ann->contents_len > 0 || ann->contents[0] != 0)) {
         pdc_puts(out, "/Contents");
         if (atype == ann_freetext)
             pdf_put_fieldtext(p, ann->contents, ann->font);
         else
-            pdf_put_hypertext(p, ann->contents);
+            pdf_put_hypertext_len(p, ann->contents,
+                                  ann->contents_len > 0 ? ann->contents_len
+                                                        : -1);
         pdc_puts(out, "\n");
     }
 
@@ -1080,9 +1083,10 @@ static void write_annot(PDF *p, pdc_vtr *annots, pdf_annot *ann)
 
     pdf_write_colorentry(p, "/C", &ann->annotcolor);
 
-    if (ann->title != NULL && ann->title[0] != 0) {
+    if (ann->title != NULL && (ann->title_len > 0 || ann->title[0] != 0)) {
         pdc_puts(out, "/T");
-        pdf_put_hypertext(p, ann->title);
+        pdf_put_hypertext_len(p, ann->title,
+                              ann->title_len > 0 ? ann->title_len : -1);
         pdc_puts(out, "\n");
     }
     if (ann->subject != NULL && ann->subject[0] != 0) {
@@ -1425,8 +1429,10 @@ void pdf__add_note(PDF *p, pdc_scalar llx, pdc_scalar lly, pdc_scalar urx,
         iconname = pdc_get_keyword(code, pdf_text_iconnames_pdfkeylist);
     }
     pdf_annot *ann = legacy_annot(p, ann_text, llx, lly, urx, ury);
-    ann->contents = pdf_convert_hypertext_depr(p, contents, len_cont);
-    ann->title = pdf_convert_hypertext_depr(p, title, len_title);
+    ann->contents = pdf_convert_hypertext_depr(p, contents, len_cont,
+                                               &ann->contents_len);
+    ann->title = pdf_convert_hypertext_depr(p, title, len_title,
+                                            &ann->title_len);
     if (std::strcmp(iconname, "Note") != 0)
         ann->iconname = iconname;
     ann->open = kopen != 0;
@@ -1464,8 +1470,10 @@ void pdf__attach_file(PDF *p, pdc_scalar llx, pdc_scalar lly,
     ann->filename = pdc_strdup(pdc, name);
     ann->nativefilename = pdc_strdup(pdc, name);
     ann->filesize = size;
-    ann->contents = pdf_convert_hypertext_depr(p, description, len_descr);
-    ann->title = pdf_convert_hypertext_depr(p, author, len_auth);
+    ann->contents = pdf_convert_hypertext_depr(p, description, len_descr,
+                                               &ann->contents_len);
+    ann->title = pdf_convert_hypertext_depr(p, author, len_auth,
+                                            &ann->title_len);
     if (mimetype != NULL && *mimetype != 0)
         ann->mimetype = pdc_strdup(pdc, mimetype);
     if (std::strcmp(iconname, "PushPin") != 0)

@@ -3,7 +3,9 @@
  * to before they are written, custom entries, matchbox copies, the /Annots
  * array in creation order, file attachments read back with qpdf, and the
  * errors.  Every document written passes qpdf --check. */
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,67 @@ TEST(Annots, FileAttachmentEmbedsTheFileAfterTheAnnotations)
                                opts.c_str());
     });
     EXPECT_NE(err, 0);
+}
+
+/* contents and titles given with their length to the older functions:
+ * every byte is part of the text */
+TEST(Annots, TextsGivenWithALengthKeepEveryByte)
+{
+    struct {
+        bool attach;
+        std::string contents, title;
+        const char *written_contents, *written_title;
+    } cases[] = {
+        {false, std::string("c\0d", 3), std::string("t\0u", 3), "<630064>",
+         "<740075>"},
+        {false, std::string("\xFE\xFF\x4E\x00\x00\x00", 6),
+         std::string("\0", 1), "<feff4e000000>", "<00>"},
+        {true, std::string("d\0e", 3), std::string("\0au", 3), "<640065>",
+         "<006175>"},
+    };
+    TempDir dir("lengthtexts");
+    std::string name = dir.file("data.txt");
+    write_file(name, "data\n");
+    int err = 0;
+    std::string pdf = make_annot_doc(
+        "",
+        [&](PDF *p) {
+            for (auto &c : cases) {
+                if (c.attach)
+                    pdf__attach_file(p, 0, 0, 10, 10, name.c_str(), 0,
+                                     c.contents.data(),
+                                     (int) c.contents.size(),
+                                     c.title.data(), (int) c.title.size(),
+                                     "text/plain", "");
+                else
+                    pdf__add_note(p, 0, 0, 10, 10, c.contents.data(),
+                                  (int) c.contents.size(), c.title.data(),
+                                  (int) c.title.size(), "", 0);
+            }
+        },
+        &err);
+    ASSERT_EQ(err, 0);
+
+    /* each text once, in whatever order qpdf writes the annotations */
+    std::string qdf = qdf_of(checked_file(dir, pdf));
+    auto strings_of = [&](const std::string &key) {
+        std::vector<std::string> found;
+        std::regex re(key + " (<[0-9a-f]*>|\\([^)]*\\))");
+        for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), re);
+             it != std::sregex_iterator(); ++it)
+            found.push_back((*it)[1]);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<std::string> contents, titles;
+    for (auto &c : cases) {
+        contents.push_back(c.written_contents);
+        titles.push_back(c.written_title);
+    }
+    std::sort(contents.begin(), contents.end());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(strings_of("/Contents"), contents);
+    EXPECT_EQ(strings_of("/T"), titles);
 }
 
 TEST(Annots, MatchboxInstancesGetOneAnnotationEach)
