@@ -978,8 +978,55 @@ static pdf_annot *find_named(pdc_vtr *annots, const char *name)
     return NULL;
 }
 
-/* the floating-window scale as a fraction of integers: up to four decimal
- * places, and within the range of an int */
+/* The fraction of 32-bit integers nearest to x > 0: the continued
+ * fraction of x, taken exactly (x is a binary fraction, and fmod is
+ * exact), up to the last convergent within the limit, or the
+ * intermediate fraction after it when that one is nearer. */
+static void nearest_fraction(double x, double limit, double *num,
+                             double *den)
+{
+    int e;
+    double a = std::ldexp(std::frexp(x, &e), 53);   /* x = a / b */
+    double b = 1;
+    if (e >= 53)
+        a = std::ldexp(a, e - 53);
+    else
+        b = std::ldexp(1.0, 53 - e);
+
+    double p0 = 0, q0 = 1, p1 = 1, q1 = 0;  /* the last two convergents */
+    while (b != 0) {
+        double r = std::fmod(a, b);
+        double t = std::floor((a - r) / b + 0.5);
+        double p2 = t * p1 + p0, q2 = t * q1 + q0;
+
+        if (p2 > limit || q2 > limit) {
+            /* the largest step toward the next convergent that fits */
+            double k = limit;
+            if (p1 > 0)
+                k = std::floor((limit - p0) / p1);
+            if (q1 > 0 && std::floor((limit - q0) / q1) < k)
+                k = std::floor((limit - q0) / q1);
+            double ps = k * p1 + p0, qs = k * q1 + q0;
+            if (q1 == 0 || std::fabs(x - ps / qs) < std::fabs(x - p1 / q1)) {
+                p1 = ps;
+                q1 = qs;
+            }
+            break;
+        }
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
+        a = b;
+        b = r;
+    }
+    *num = p1;
+    *den = q1;
+}
+
+/* The floating-window scale as a fraction of positive 32-bit integers:
+ * a decimal of up to nine places as it stands (1.5 is 15/10), any other
+ * scale as the nearest such fraction. */
 static void windowscale_fraction(pdc_scalar scale, long *num, long *den)
 {
     if (scale == -9999) {
@@ -988,19 +1035,25 @@ static void windowscale_fraction(pdc_scalar scale, long *num, long *den)
         return;
     }
     const double limit = 2147483647.0;
-    double d = 1;
-    double n = scale;
+    double n = 1, d = 1;
 
-    for (int step = 0; step < 5 && n != std::floor(n) && n * 10 < limit;
-         step++) {
-        d *= 10;
+    for (int places = 0; places <= 9; places++, d *= 10) {
         n = scale * d;
+        double whole = std::floor(n + 0.5);
+        if (n > limit)
+            break;
+        if (whole >= 1 && std::fabs(n - whole) <= n * 1e-15) {
+            *num = (long) whole;
+            *den = (long) d;
+            return;
+        }
     }
-    n = std::floor(n + 0.5);
-    if (n > limit)
-        n = limit;
-    if (n < 1)
-        n = 1;
+    if (scale * limit < 0.5) {
+        n = 1;                  /* the smallest scale there is */
+        d = limit;
+    } else {
+        nearest_fraction(scale, limit, &n, &d);
+    }
     *num = (long) n;
     *den = (long) d;
 }

@@ -95,13 +95,13 @@ TEST(Annots, DictionaryOfEveryType)
         {"Movie", "filename {clip.mov} windowscale fullscreen", "",
          "/F 4\n/Movie<</F<</Type/Filespec\n/F(clip.mov)\n>>\n>>\n"
          "/A<</FWScale[999 1]\n>>\n>>\n"},
-        /* a huge scale stays within int; a tiny one keeps a numerator */
+        /* a huge scale stays within int; the smallest one is exact */
         {"Movie", "filename {m} windowscale 1e12", "",
          "/F 4\n/Movie<</F<</Type/Filespec\n/F(m)\n>>\n>>\n"
          "/A<</FWScale[2147483647 1]\n>>\n>>\n"},
         {"Movie", "filename {m} windowscale 0.000001", "",
          "/F 4\n/Movie<</F<</Type/Filespec\n/F(m)\n>>\n>>\n"
-         "/A<</FWScale[1 100000]\n>>\n>>\n"},
+         "/A<</FWScale[1 1000000]\n>>\n>>\n"},
         /* display flags are ORed; options */
         {"Text", "contents {c} display hidden zoom=false rotate=false "
                  "readonly locked",
@@ -145,6 +145,48 @@ TEST(Annots, DictionaryOfEveryType)
                                     : c.type)),
                   std::string::npos);
         EXPECT_EQ(after_rect(objs[0]), c.expected) << objs[0];
+    }
+}
+
+TEST(Annots, MovieWindowScaleIsTheExactOrNearestFraction)
+{
+    struct {
+        const char *scale;
+        const char *fraction;
+    } cases[] = {
+        /* decimals as they stand while both numbers fit 32 bits */
+        {"2", "2 1"},
+        {"1.5", "15 10"},
+        {"2.675", "2675 1000"},
+        {"0.000001", "1 1000000"},
+        {"0.000123", "123 1000000"},
+        {"0.123456789", "123456789 1000000000"},
+        {"2.123456789", "2123456789 1000000000"},
+        {"1000000000", "1000000000 1"},
+        /* else the nearest fraction of such numbers */
+        {"3.123456789", "1407271754 450549455"},
+        {"0.1234567891", "251679101 2038600735"},
+        {"0.333333333333", "1 3"},
+        {"3.141592653589793", "1881244168 598818617"},
+        {"0.0000012345678", "271 219510018"},
+        {"3e9", "2147483647 1"},
+        {"1e18", "2147483647 1"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        int err = 0;
+        std::string opts = std::string("filename {m} windowscale ") + c.scale;
+        std::string pdf = make_annot_doc(
+            "",
+            [&](PDF *p) {
+                pdf__create_annotation(p, 0, 0, 10, 10, "Movie",
+                                       opts.c_str());
+            },
+            &err);
+        ASSERT_EQ(err, 0);
+        EXPECT_NE(pdf.find(std::string("/FWScale[") + c.fraction + "]\n"),
+                  std::string::npos)
+            << pdf.substr(pdf.find("/FWScale"), 40);
     }
 }
 
