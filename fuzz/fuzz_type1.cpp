@@ -1,4 +1,5 @@
-/* Fuzz target: the PFA and PFB reader.  The input is served as a virtual
+/* Fuzz target: the PFA and PFB reader, a PFA's encrypted part hexadecimal
+ * or binary.  The input is served as a virtual
  * outline file of the standard font Helvetica and loaded with embedding;
  * a damaged program must fail the load.  A font that loads is used on a
  * page, so the end of the document reads the program a second time into

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Make the tiny Type 1 font of the tests: tests/data/type1/FolvexTiny.pfb,
 FolvexTiny.pfa, FolvexTiny.afm and FolvexTiny.pfm, and the fuzz seeds in
-fuzz/corpus/type1/ and fuzz/corpus/pfm/.
+fuzz/corpus/type1/ (PFB, PFA and a PFA with its encrypted part binary) and
+fuzz/corpus/pfm/.
 
 The font has four glyphs drawn from straight lines: .notdef, space, A (a
 solid triangle) and B (a solid square), so that a rendered page shows
@@ -189,6 +190,8 @@ def main():
                                                        trailer))
     write(os.path.join(FUZZ, 'type1', 'tiny.pfa'), pfa(clear, binary,
                                                        trailer))
+    # the program as .t1 files have it: the encrypted part left binary
+    write(os.path.join(FUZZ, 'type1', 'tiny.t1'), clear + binary + trailer)
     write(os.path.join(FUZZ, 'pfm', 'tiny.pfm'), b'\0' + pfm())
     write(os.path.join(FUZZ, 'pfm', 'tiny-builtin.pfm'), b'\1' + pfm())
     print('clear %d, binary %d, trailer %d bytes' % (len(clear), len(binary),

@@ -978,8 +978,55 @@ static pdf_annot *find_named(pdc_vtr *annots, const char *name)
     return NULL;
 }
 
-/* the floating-window scale as a fraction of integers: up to four decimal
- * places, and within the range of an int */
+/* The fraction of 32-bit integers nearest to x > 0: the continued
+ * fraction of x, taken exactly (x is a binary fraction, and fmod is
+ * exact), up to the last convergent within the limit, or the
+ * intermediate fraction after it when that one is nearer. */
+static void nearest_fraction(double x, double limit, double *num,
+                             double *den)
+{
+    int e;
+    double a = std::ldexp(std::frexp(x, &e), 53);   /* x = a / b */
+    double b = 1;
+    if (e >= 53)
+        a = std::ldexp(a, e - 53);
+    else
+        b = std::ldexp(1.0, 53 - e);
+
+    double p0 = 0, q0 = 1, p1 = 1, q1 = 0;  /* the last two convergents */
+    while (b != 0) {
+        double r = std::fmod(a, b);
+        double t = std::floor((a - r) / b + 0.5);
+        double p2 = t * p1 + p0, q2 = t * q1 + q0;
+
+        if (p2 > limit || q2 > limit) {
+            /* the largest step toward the next convergent that fits */
+            double k = limit;
+            if (p1 > 0)
+                k = std::floor((limit - p0) / p1);
+            if (q1 > 0 && std::floor((limit - q0) / q1) < k)
+                k = std::floor((limit - q0) / q1);
+            double ps = k * p1 + p0, qs = k * q1 + q0;
+            if (q1 == 0 || std::fabs(x - ps / qs) < std::fabs(x - p1 / q1)) {
+                p1 = ps;
+                q1 = qs;
+            }
+            break;
+        }
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
+        a = b;
+        b = r;
+    }
+    *num = p1;
+    *den = q1;
+}
+
+/* The floating-window scale as a fraction of positive 32-bit integers:
+ * a decimal of up to nine places as it stands (1.5 is 15/10), any other
+ * scale as the nearest such fraction. */
 static void windowscale_fraction(pdc_scalar scale, long *num, long *den)
 {
     if (scale == -9999) {
@@ -988,19 +1035,25 @@ static void windowscale_fraction(pdc_scalar scale, long *num, long *den)
         return;
     }
     const double limit = 2147483647.0;
-    double d = 1;
-    double n = scale;
+    double n = 1, d = 1;
 
-    for (int step = 0; step < 5 && n != std::floor(n) && n * 10 < limit;
-         step++) {
-        d *= 10;
+    for (int places = 0; places <= 9; places++, d *= 10) {
         n = scale * d;
+        double whole = std::floor(n + 0.5);
+        if (n > limit)
+            break;
+        if (whole >= 1 && std::fabs(n - whole) <= n * 1e-15) {
+            *num = (long) whole;
+            *den = (long) d;
+            return;
+        }
     }
-    n = std::floor(n + 0.5);
-    if (n > limit)
-        n = limit;
-    if (n < 1)
-        n = 1;
+    if (scale * limit < 0.5) {
+        n = 1;                  /* the smallest scale there is */
+        d = limit;
+    } else {
+        nearest_fraction(scale, limit, &n, &d);
+    }
     *num = (long) n;
     *den = (long) d;
 }
@@ -1030,12 +1083,15 @@ static void write_annot(PDF *p, pdc_vtr *annots, pdf_annot *ann)
     pdc_printf(out, "/Subtype/%s\n",
                pdc_get_keyword(atype, pdf_annottype_pdfkeylist));
 
-    if (ann->contents != NULL && ann->contents[0] != 0) {
+    if (ann->contents != NULL &&
+        (ann->contents_len > 0 || ann->contents[0] != 0)) {
         pdc_puts(out, "/Contents");
         if (atype == ann_freetext)
             pdf_put_fieldtext(p, ann->contents, ann->font);
         else
-            pdf_put_hypertext(p, ann->contents);
+            pdf_put_hypertext_len(p, ann->contents,
+                                  ann->contents_len > 0 ? ann->contents_len
+                                                        : -1);
         pdc_puts(out, "\n");
     }
 
@@ -1080,9 +1136,10 @@ static void write_annot(PDF *p, pdc_vtr *annots, pdf_annot *ann)
 
     pdf_write_colorentry(p, "/C", &ann->annotcolor);
 
-    if (ann->title != NULL && ann->title[0] != 0) {
+    if (ann->title != NULL && (ann->title_len > 0 || ann->title[0] != 0)) {
         pdc_puts(out, "/T");
-        pdf_put_hypertext(p, ann->title);
+        pdf_put_hypertext_len(p, ann->title,
+                              ann->title_len > 0 ? ann->title_len : -1);
         pdc_puts(out, "\n");
     }
     if (ann->subject != NULL && ann->subject[0] != 0) {
@@ -1425,8 +1482,10 @@ void pdf__add_note(PDF *p, pdc_scalar llx, pdc_scalar lly, pdc_scalar urx,
         iconname = pdc_get_keyword(code, pdf_text_iconnames_pdfkeylist);
     }
     pdf_annot *ann = legacy_annot(p, ann_text, llx, lly, urx, ury);
-    ann->contents = pdf_convert_hypertext_depr(p, contents, len_cont);
-    ann->title = pdf_convert_hypertext_depr(p, title, len_title);
+    ann->contents = pdf_convert_hypertext_depr(p, contents, len_cont,
+                                               &ann->contents_len);
+    ann->title = pdf_convert_hypertext_depr(p, title, len_title,
+                                            &ann->title_len);
     if (std::strcmp(iconname, "Note") != 0)
         ann->iconname = iconname;
     ann->open = kopen != 0;
@@ -1464,8 +1523,10 @@ void pdf__attach_file(PDF *p, pdc_scalar llx, pdc_scalar lly,
     ann->filename = pdc_strdup(pdc, name);
     ann->nativefilename = pdc_strdup(pdc, name);
     ann->filesize = size;
-    ann->contents = pdf_convert_hypertext_depr(p, description, len_descr);
-    ann->title = pdf_convert_hypertext_depr(p, author, len_auth);
+    ann->contents = pdf_convert_hypertext_depr(p, description, len_descr,
+                                               &ann->contents_len);
+    ann->title = pdf_convert_hypertext_depr(p, author, len_auth,
+                                            &ann->title_len);
     if (mimetype != NULL && *mimetype != 0)
         ann->mimetype = pdc_strdup(pdc, mimetype);
     if (std::strcmp(iconname, "PushPin") != 0)

@@ -90,6 +90,8 @@ typedef struct pdf_annot_s {
     char *title;
     char *subject;
     char *contents;
+    int title_len;          /* lengths of texts given with a length, which */
+    int contents_len;       /* may hold zero bytes; 0: up to the end mark */
     char *filename;
     char *nativefilename;
     char *mimetype;

@@ -636,8 +636,8 @@ static void names_rehash(PDF *p)
     p->names_hash = hash;
     p->names_hash_size = size;
     for (int i = 0; i < p->names_number; i++) {
-        const char *name = p->names[i].name;
-        int k = (int) (name_hash(name, pdc_strlen(name), p->names[i].type) &
+        const pdf_name *e = &p->names[i];
+        int k = (int) (name_hash(e->name, (size_t) e->len, e->type) &
                        (pdc_uint32) (size - 1));
 
         while (hash[k] != 0)
@@ -648,20 +648,19 @@ static void names_rehash(PDF *p)
 
 /* the entry of that type with a byte-equal name, or -1; *free_slot gets
  * the index slot where such a name goes */
-static int names_lookup(PDF *p, const char *name, pdf_nametree_type type,
-                        int *free_slot)
+static int names_lookup(PDF *p, const char *name, size_t len,
+                        pdf_nametree_type type, int *free_slot)
 {
     if (p->names_hash == NULL)
         names_rehash(p);
 
-    size_t len = pdc_strlen(name);
     int mask = p->names_hash_size - 1;
     int k = (int) (name_hash(name, len, type) & (pdc_uint32) mask);
 
     for (; p->names_hash[k] != 0; k = (k + 1) & mask) {
         const pdf_name *e = &p->names[p->names_hash[k] - 1];
 
-        if (e->type == type && pdc_strlen(e->name) == len &&
+        if (e->type == type && (size_t) e->len == len &&
             std::memcmp(e->name, name, len) == 0)
             return p->names_hash[k] - 1;
     }
@@ -671,6 +670,13 @@ static int names_lookup(PDF *p, const char *name, pdf_nametree_type type,
 
 void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
                      pdc_id obj_id)
+{
+    pdf_insert_name_ext(p, name, name != NULL ? (int) pdc_strlen(name) : 0,
+                        type, obj_id);
+}
+
+void pdf_insert_name_ext(PDF *p, const char *name, int len,
+                         pdf_nametree_type type, pdc_id obj_id)
 {
     static const char fn[] = "pdf_insert_name";
     pdf_owned_mem owned(p, (void *) name);
@@ -682,19 +688,22 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
     /* names given as UTF-8 become PDF text strings at once, in the form
      * hypertext takes (bytes where PDFDocEncoding holds the text): equal
      * names must meet here, whatever form they were given in */
-    if ((unsigned char) text[0] == 0xEF && (unsigned char) text[1] == 0xBB &&
-        (unsigned char) text[2] == 0xBF) {
+    if (len >= 3 && (unsigned char) text[0] == 0xEF &&
+        (unsigned char) text[1] == 0xBB && (unsigned char) text[2] == 0xBF) {
         int convflags = pdc_conv_reduce_bytes | pdc_conv_add_mark;
         int outlen = 0;
 
         pdf_set_convertflags(p, &convflags);
-        char *converted = pdf_convert_pdfstring(
-            p, text, (int) std::strlen(text), convflags, &outlen);
+        char *converted =
+            pdf_convert_pdfstring(p, text, len, convflags, &outlen);
         if (converted != text) {
-            if (converted == NULL)
+            if (converted == NULL) {
                 converted = pdc_strdup(p->pdc, "");
+                outlen = 0;
+            }
             pdc_free(p->pdc, text);
             text = converted;
+            len = outlen;
             owned.reset(text);
         }
     }
@@ -707,6 +716,7 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
         for (int i = p->names_capacity; i < newcap; i++) {
             p->names[i].obj_id = PDC_BAD_ID;
             p->names[i].name = NULL;
+            p->names[i].len = 0;
             p->names[i].type = names_undef;
         }
         p->names_capacity = newcap;
@@ -714,11 +724,12 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
     }
 
     int slot = 0;
-    int i = names_lookup(p, text, type, &slot);
+    int i = names_lookup(p, text, (size_t) len, type, &slot);
     if (i >= 0) {
         /* a name defined again refers to its newest object */
         pdc_free(p->pdc, p->names[i].name);
         p->names[i].name = (char *) owned.release();
+        p->names[i].len = len;
         p->names[i].obj_id = obj_id;
         return;
     }
@@ -726,6 +737,7 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
     pdf_name *e = &p->names[p->names_number];
     e->obj_id = obj_id;
     e->name = (char *) owned.release();
+    e->len = len;
     e->type = type;
     p->names_hash[slot] = ++p->names_number;
 }
@@ -749,21 +761,27 @@ const char *pdf_get_numbered_name(PDF *p, pdf_nametree_type type, int start,
     return index != NULL ? NULL : last;
 }
 
+/* byte order, a name before the longer names it begins */
 int name_compare(const void *a, const void *b)
 {
-    return pdc_wstrcmp(((const pdf_name *) a)->name,
-                       ((const pdf_name *) b)->name);
+    const pdf_name *n1 = (const pdf_name *) a;
+    const pdf_name *n2 = (const pdf_name *) b;
+    int common = n1->len < n2->len ? n1->len : n2->len;
+    int res = common > 0 ? std::memcmp(n1->name, n2->name, (size_t) common)
+                         : 0;
+
+    if (res != 0)
+        return res;
+    return n1->len == n2->len ? 0 : n1->len < n2->len ? -1 : 1;
 }
 
 /* a name of the list as a PDF string */
-static void put_tree_name(pdc_output *out, const char *name)
+static void put_tree_name(pdc_output *out, const pdf_name *e)
 {
-    int len = (int) pdc_strlen(name);
-
-    if (len == 0)
+    if (e->len == 0)
         pdc_puts(out, "()");
     else
-        pdc_put_pdfstring(out, name, len);
+        pdc_put_pdfstring(out, e->name, e->len);
 }
 
 pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
@@ -813,13 +831,13 @@ pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
         pdc_puts(out, "<<");
         pdc_puts(out, "/Limits");
         pdc_puts(out, "[");
-        put_tree_name(out, p->names[idx[from]].name);
-        put_tree_name(out, p->names[idx[to - 1]].name);
+        put_tree_name(out, &p->names[idx[from]]);
+        put_tree_name(out, &p->names[idx[to - 1]]);
         pdc_puts(out, "]\n");
         pdc_puts(out, "/Names");
         pdc_puts(out, "[");
         for (int n = from; n < to; n++) {
-            put_tree_name(out, p->names[idx[n]].name);
+            put_tree_name(out, &p->names[idx[n]]);
             pdc_printf(out, "%s %ld 0 R\n", "", p->names[idx[n]].obj_id);
         }
         pdc_puts(out, "]\n");

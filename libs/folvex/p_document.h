@@ -141,6 +141,7 @@ typedef enum {
 struct pdf_name_s {
     pdc_id obj_id;
     char *name;
+    int len;                /* bytes of name, zero bytes included */
     pdf_nametree_type type;
 };
 
@@ -149,6 +150,9 @@ struct pdf_name_s {
  * already in the list for the type now refers to obj_id */
 void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
                      pdc_id obj_id);
+/* the same for a name of len bytes, which may hold zero bytes */
+void pdf_insert_name_ext(PDF *p, const char *name, int len,
+                         pdf_nametree_type type, pdc_id obj_id);
 const char *pdf_get_numbered_name(PDF *p, pdf_nametree_type type, int start,
                                   int *index, int nnum);
 pdc_id pdf_write_names(PDF *p, pdf_nametree_type type);

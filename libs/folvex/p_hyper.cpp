@@ -504,7 +504,8 @@ void pdf__add_nameddest(PDF *p, const char *name, int len,
     if (inpage)
         pdf_begin_contents_section(p);
 
-    pdf_insert_name(p, (char *) text.release(), names_dests, obj_id);
+    pdf_insert_name_ext(p, (char *) text.release(), outlen, names_dests,
+                        obj_id);
 }
 
 /* ---- bookmarks -------------------------------------------------------------------- */
@@ -533,6 +534,7 @@ static void init_outline(pdf_outline *outline)
 {
     outline->obj_id = PDC_BAD_ID;
     outline->text = NULL;
+    outline->textlen = 0;
     outline->count = 0;
     outline->open = pdc_false;
     outline->textcolor[0] = outline->textcolor[1] = outline->textcolor[2] = 0;
@@ -888,6 +890,7 @@ int pdf__create_bookmark(PDF *p, const char *text, int len,
     }
 
     parts.release();
+    self.textlen = outlen;
     return pdf_insert_bookmark(p, hypertext, &self, jndex);
 }
 
@@ -928,13 +931,15 @@ int pdf__add_bookmark(PDF *p, const char *text, int len, int parent,
         self.fontstyle = model->fontstyle;
     }
 
-    char *hypertext = pdf_convert_hypertext_depr(p, text, len);
-    if (hypertext == NULL || pdc_strlen(hypertext) == 0) {
+    int outlen = 0;
+    char *hypertext = pdf_convert_hypertext_depr(p, text, len, &outlen);
+    if (hypertext == NULL || outlen <= 0) {
         pdc_free(pdc, hypertext);
         return 0;
     }
 
     parts.release();
+    self.textlen = outlen;
     return pdf_insert_bookmark(p, hypertext, &self, -1);
 }
 
@@ -1001,7 +1006,7 @@ static void write_outline(PDF *p, int n)
         pdf_write_action_entries(p, event_bookmark, act_idlist);
     }
     pdc_puts(out, "/Title");
-    pdf_put_hypertext(p, o->text);
+    pdf_put_hypertext_len(p, o->text, o->textlen);
     pdc_puts(out, "\n");
     if (o->prev != 0)
         pdc_printf(out, "%s %ld 0 R\n", "/Prev", ol[o->prev].obj_id);

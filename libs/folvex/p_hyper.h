@@ -64,6 +64,7 @@ void pdf__add_nameddest(PDF *p, const char *name, int len,
 struct pdf_outline_s {
     pdc_id obj_id;          /* object number; -1 in a fresh record */
     char *text;             /* title as a PDF text string (owned) */
+    int textlen;            /* its length in bytes, zero bytes included */
     int count;              /* descendants visible while this one is open */
     pdc_bool open;
     pdc_scalar textcolor[3];

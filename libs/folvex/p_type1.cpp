@@ -1,7 +1,9 @@
 /* Type 1 font files: a PFA or PFB outline file is checked when its font is
  * loaded and, when the document ends, delivered as the three parts of a
  * /FontFile stream (clear text, encrypted part in binary form, trailer),
- * whose byte counts become the /Length1, /Length2 and /Length3 objects. */
+ * whose byte counts become the /Length1, /Length2 and /Length3 objects.
+ * The encrypted part of a PFA is hexadecimal or, as in many .t1 files,
+ * already binary: its first four bytes decide. */
 #include <cstring>
 
 #include "p_font.h"
@@ -44,6 +46,8 @@ struct t1_private_data {
     char *name;                 /* file or font name for messages, owned */
     pdc_bool binary_seen;       /* a binary segment has been delivered */
     int nibble;                 /* a hex digit waiting for its pair, or -1 */
+    pdc_off_t binary_end;       /* PFA with binary encrypted part: the file
+                                 * offset where it ends; -1: hexadecimal */
 };
 
 const char *t1_portion_name(int portion)
@@ -85,6 +89,7 @@ void t1data_init(PDF *p, PDF_data_source *src)
     t1->length[0] = t1->length[1] = t1->length[2] = t1->length[3] = 0;
     t1->binary_seen = pdc_false;
     t1->nibble = -1;
+    t1->binary_end = -1;
     src->buffer_start = NULL;
     src->buffer_length = 0;
     src->next_byte = NULL;
@@ -177,10 +182,130 @@ int t1_hexvalue(int c)
     return -1;
 }
 
+bool t1_is_space(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+/* Reads the bytes of a file from its end backwards, a buffer at a time;
+ * a buffer keeps a few bytes above the one asked for, so that a word can
+ * be compared where the buffer was filled */
+class t1_backreader {
+public:
+    t1_backreader(pdc_file *fp, pdc_off_t floor) : fp_(fp), floor_(floor) {}
+
+    /* the byte at off (floor <= off), or -1 when it cannot be read */
+    int at(pdc_off_t off)
+    {
+        if (off < lo_ || off >= lo_ + (pdc_off_t) n_) {
+            lo_ = off + above - (pdc_off_t) sizeof buf_;
+            if (lo_ < floor_)
+                lo_ = floor_;
+            n_ = 0;
+            if (pdc_fseek(fp_, lo_, SEEK_SET) == 0)
+                n_ = pdc_fread(buf_, 1, sizeof buf_, fp_);
+            if (off >= lo_ + (pdc_off_t) n_)
+                return -1;
+        }
+        return buf_[off - lo_];
+    }
+
+    static constexpr pdc_off_t above = 16;
+
+private:
+    pdc_file *fp_;
+    pdc_off_t floor_;
+    pdc_off_t lo_ = 0;
+    size_t n_ = 0;
+    pdc_byte buf_[4096];
+};
+
+/* The end of a binary encrypted part that starts at start: the trailer
+ * begins with the (at most 512) zeros, white space among them, before the
+ * last "cleartomark" of the file; without one the part runs to the end. */
+pdc_off_t t1_binary_end(pdc_file *fp, pdc_off_t start)
+{
+    static const char mark[] = "cleartomark";
+    const pdc_off_t marklen = (pdc_off_t) sizeof mark - 1;
+    const pdc_off_t size = pdc_file_size(fp);
+    t1_backreader in(fp, start);
+    pdc_off_t end = size;
+
+    for (pdc_off_t off = size - marklen; off >= start; off--) {
+        pdc_off_t k = 0;
+        while (k < marklen && in.at(off + k) == mark[k])
+            k++;
+        if (k == marklen) {
+            end = off;
+            break;
+        }
+    }
+    if (end == size)
+        return size;
+
+    int zeros = 0;
+    for (pdc_off_t off = end - 1; off >= start && zeros < 512; off--) {
+        int c = in.at(off);
+        if (c == '0') {
+            zeros++;
+            end = off;
+        } else if (!t1_is_space(c)) {
+            break;
+        }
+    }
+    return end;
+}
+
+/* After the line with "currentfile eexec": skips the white space before
+ * the encrypted part and decides its form.  Four hexadecimal digits make
+ * it hexadecimal; otherwise it is binary and the offset where it ends is
+ * kept. */
+void t1_eexec_form(t1_private_data *t1)
+{
+    pdc_file *fp = t1->fontfile;
+    int c;
+
+    do
+        c = pdc_fgetc(fp);
+    while (c != EOF && t1_is_space(c));
+    if (c == EOF)
+        return;
+    pdc_off_t start = pdc_ftell(fp) - 1;
+    bool hex = t1_hexvalue(c) >= 0;
+    for (int i = 1; i < 4 && hex; i++) {
+        c = pdc_fgetc(fp);
+        hex = c == EOF || t1_hexvalue(c) >= 0;
+        if (c == EOF)
+            break;
+    }
+    if (!hex)
+        t1->binary_end = t1_binary_end(fp, start);
+    (void) pdc_fseek(fp, start, SEEK_SET);
+}
+
+/* A piece of a binary encrypted part; false at its end. */
+bool t1_binary_fill(PDF *p, PDF_data_source *src, t1_private_data *t1)
+{
+    pdc_off_t left = t1->binary_end - pdc_ftell(t1->fontfile);
+
+    if (left <= 0)
+        return false;
+    size_t n = left < (pdc_off_t) src->buffer_length ? (size_t) left
+                                                      : src->buffer_length;
+    if (pdc_fread(src->buffer_start, 1, n, t1->fontfile) != n)
+        t1_corrupt(p, t1);
+    src->next_byte = src->buffer_start;
+    src->bytes_available = n;
+    t1->length[t1_encrypted + 1] += n;
+    return true;
+}
+
 /* One line per call.  The line beginning with "currentfile eexec" ends the
  * clear text; the hexadecimal lines after it decode to the encrypted part
  * (a digit left over at a line end pairs with the first of the next line);
- * the first line of '0' characters only starts the trailer. */
+ * the first line of '0' characters only starts the trailer.  A binary
+ * encrypted part comes in pieces of the buffer's size, up to the trailer's
+ * zeros. */
 pdc_bool PFA_data_fill(PDF *p, PDF_data_source *src)
 {
     static const char fn[] = "PFA_data_fill";
@@ -193,6 +318,12 @@ pdc_bool PFA_data_fill(PDF *p, PDF_data_source *src)
     }
     pdc_logg_cond(p->pdc, 6, trc_font, "\t\t\tdata fill: portion=%s\n",
                   t1_portion_name(t1->portion));
+
+    if (t1->portion == t1_encrypted && t1->binary_end >= 0) {
+        if (t1_binary_fill(p, src, t1))
+            return pdc_true;
+        t1->portion = t1_zeros;
+    }
 
     char *line = (char *) src->buffer_start;
     if (pdc_fgetline(line, T1_PFA_LINEBUF - 1, t1->fontfile) == NULL) {
@@ -240,6 +371,8 @@ pdc_bool PFA_data_fill(PDF *p, PDF_data_source *src)
     }
     t1->length[t1->portion + 1] += src->bytes_available;
 
+    if (next == t1_encrypted && t1->portion == t1_ascii)
+        t1_eexec_form(t1);
     t1->portion = next;
     pdc_logg_cond(p->pdc, 6, trc_font, "\t\t\tset portion %s\n",
                   t1_portion_name(t1->portion));
@@ -290,6 +423,7 @@ void t1_setup(PDF *p, PDF_data_source *src, pdc_file *fp, bool pfb,
     t1->fontfile = fp;
     memcpy(t1->fmtname, pfb ? "PFB" : "PFA", 4);
     t1->nibble = -1;
+    t1->binary_end = -1;
     src->private_data = t1;
     src->init = t1data_init;
     src->fill = pfb ? PFB_data_fill : PFA_data_fill;

@@ -383,14 +383,16 @@ char *pdf_convert_hypertext(PDF *p, const char *text, int len,
     return (char *) intext;
 }
 
-char *pdf_convert_hypertext_depr(PDF *p, const char *text, int len)
+char *pdf_convert_hypertext_depr(PDF *p, const char *text, int len,
+                                 int *outlen)
 {
-    int outlen;
+    int n;
 
     pdf_get_hypertextencoding_param(p, NULL);
     return pdf_convert_hypertext(p, text, len, p->hypertextformat,
                                  p->hypertextencoding, p->hypertextcodepage,
-                                 &outlen, pdc_false, pdc_true);
+                                 outlen != NULL ? outlen : &n, pdc_false,
+                                 pdc_true);
 }
 
 char *pdf_convert_pdfstring(PDF *p, const char *text, int inlen,
@@ -414,17 +416,20 @@ char *pdf_convert_pdfstring(PDF *p, const char *text, int inlen,
 }
 
 /* writes a text string through one of the output's string writers */
-static void pdf_put_converted(PDF *p, const char *text, int convflags,
-                              pdc_bool asfilename)
+static void pdf_put_converted(PDF *p, const char *text, int inlen,
+                              int convflags, pdc_bool asfilename)
 {
     int len = 0;
     char *newtext;
 
-    if (text == NULL)
+    if (text == NULL) {
         text = "";
+        inlen = 0;
+    }
     /* converted hypertext may be UTF-16BE with its zero bytes */
-    newtext = pdf_convert_pdfstring(p, text, (int) pdc_strlen(text),
-                                    convflags, &len);
+    if (inlen < 0)
+        inlen = (int) pdc_strlen(text);
+    newtext = pdf_convert_pdfstring(p, text, inlen, convflags, &len);
     if (newtext == text) {
         if (asfilename)
             pdc_put_pdffilename(p->out, newtext, len);
@@ -447,18 +452,23 @@ static void pdf_put_converted(PDF *p, const char *text, int convflags,
 
 void pdf_put_hypertext(PDF *p, const char *text)
 {
-    pdf_put_converted(p, text, pdc_conv_reduce_bytes | pdc_conv_add_mark,
-                      pdc_false);
+    pdf_put_hypertext_len(p, text, -1);
+}
+
+void pdf_put_hypertext_len(PDF *p, const char *text, int len)
+{
+    pdf_put_converted(p, text, len,
+                      pdc_conv_reduce_bytes | pdc_conv_add_mark, pdc_false);
 }
 
 void pdf_put_pdffilename(PDF *p, const char *text)
 {
-    pdf_put_converted(p, text, pdc_conv_reduce_bytes, pdc_true);
+    pdf_put_converted(p, text, -1, pdc_conv_reduce_bytes, pdc_true);
 }
 
 void pdf_put_pdfunifilename(PDF *p, const char *text)
 {
-    pdf_put_converted(p, text, pdc_conv_reduce_bytes | pdc_conv_add_mark,
+    pdf_put_converted(p, text, -1, pdc_conv_reduce_bytes | pdc_conv_add_mark,
                       pdc_true);
 }
 

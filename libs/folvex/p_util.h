@@ -63,10 +63,16 @@ char *pdf_convert_hypertext(PDF *p, const char *text, int len,
                             pdc_text_format hypertextformat,
                             pdc_encoding hypertextencoding, int codepage,
                             int *outlen, pdc_bool oututf8, pdc_bool verbose);
-char *pdf_convert_hypertext_depr(PDF *p, const char *text, int len);
+/* converts with the hypertext parameters; *outlen (when given) gets the
+ * length of the result, which may hold zero bytes */
+char *pdf_convert_hypertext_depr(PDF *p, const char *text, int len,
+                                 int *outlen = NULL);
 char *pdf_convert_pdfstring(PDF *p, const char *text, int inlen,
                             int convflags, int *outlen);
 void pdf_put_hypertext(PDF *p, const char *text);
+/* writes len bytes of a converted text, zero bytes included; a negative
+ * len measures text as pdc_strlen does */
+void pdf_put_hypertext_len(PDF *p, const char *text, int len);
 void pdf_put_pdffilename(PDF *p, const char *text);
 void pdf_put_pdfunifilename(PDF *p, const char *text);
 void pdf_put_pdfname(PDF *p, const char *name);

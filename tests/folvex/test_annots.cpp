@@ -3,7 +3,9 @@
  * to before they are written, custom entries, matchbox copies, the /Annots
  * array in creation order, file attachments read back with qpdf, and the
  * errors.  Every document written passes qpdf --check. */
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,13 +95,13 @@ TEST(Annots, DictionaryOfEveryType)
         {"Movie", "filename {clip.mov} windowscale fullscreen", "",
          "/F 4\n/Movie<</F<</Type/Filespec\n/F(clip.mov)\n>>\n>>\n"
          "/A<</FWScale[999 1]\n>>\n>>\n"},
-        /* a huge scale stays within int; a tiny one keeps a numerator */
+        /* a huge scale stays within int; the smallest one is exact */
         {"Movie", "filename {m} windowscale 1e12", "",
          "/F 4\n/Movie<</F<</Type/Filespec\n/F(m)\n>>\n>>\n"
          "/A<</FWScale[2147483647 1]\n>>\n>>\n"},
         {"Movie", "filename {m} windowscale 0.000001", "",
          "/F 4\n/Movie<</F<</Type/Filespec\n/F(m)\n>>\n>>\n"
-         "/A<</FWScale[1 100000]\n>>\n>>\n"},
+         "/A<</FWScale[1 1000000]\n>>\n>>\n"},
         /* display flags are ORed; options */
         {"Text", "contents {c} display hidden zoom=false rotate=false "
                  "readonly locked",
@@ -143,6 +145,48 @@ TEST(Annots, DictionaryOfEveryType)
                                     : c.type)),
                   std::string::npos);
         EXPECT_EQ(after_rect(objs[0]), c.expected) << objs[0];
+    }
+}
+
+TEST(Annots, MovieWindowScaleIsTheExactOrNearestFraction)
+{
+    struct {
+        const char *scale;
+        const char *fraction;
+    } cases[] = {
+        /* decimals as they stand while both numbers fit 32 bits */
+        {"2", "2 1"},
+        {"1.5", "15 10"},
+        {"2.675", "2675 1000"},
+        {"0.000001", "1 1000000"},
+        {"0.000123", "123 1000000"},
+        {"0.123456789", "123456789 1000000000"},
+        {"2.123456789", "2123456789 1000000000"},
+        {"1000000000", "1000000000 1"},
+        /* else the nearest fraction of such numbers */
+        {"3.123456789", "1407271754 450549455"},
+        {"0.1234567891", "251679101 2038600735"},
+        {"0.333333333333", "1 3"},
+        {"3.141592653589793", "1881244168 598818617"},
+        {"0.0000012345678", "271 219510018"},
+        {"3e9", "2147483647 1"},
+        {"1e18", "2147483647 1"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        int err = 0;
+        std::string opts = std::string("filename {m} windowscale ") + c.scale;
+        std::string pdf = make_annot_doc(
+            "",
+            [&](PDF *p) {
+                pdf__create_annotation(p, 0, 0, 10, 10, "Movie",
+                                       opts.c_str());
+            },
+            &err);
+        ASSERT_EQ(err, 0);
+        EXPECT_NE(pdf.find(std::string("/FWScale[") + c.fraction + "]\n"),
+                  std::string::npos)
+            << pdf.substr(pdf.find("/FWScale"), 40);
     }
 }
 
@@ -410,6 +454,67 @@ TEST(Annots, FileAttachmentEmbedsTheFileAfterTheAnnotations)
                                opts.c_str());
     });
     EXPECT_NE(err, 0);
+}
+
+/* contents and titles given with their length to the older functions:
+ * every byte is part of the text */
+TEST(Annots, TextsGivenWithALengthKeepEveryByte)
+{
+    struct {
+        bool attach;
+        std::string contents, title;
+        const char *written_contents, *written_title;
+    } cases[] = {
+        {false, std::string("c\0d", 3), std::string("t\0u", 3), "<630064>",
+         "<740075>"},
+        {false, std::string("\xFE\xFF\x4E\x00\x00\x00", 6),
+         std::string("\0", 1), "<feff4e000000>", "<00>"},
+        {true, std::string("d\0e", 3), std::string("\0au", 3), "<640065>",
+         "<006175>"},
+    };
+    TempDir dir("lengthtexts");
+    std::string name = dir.file("data.txt");
+    write_file(name, "data\n");
+    int err = 0;
+    std::string pdf = make_annot_doc(
+        "",
+        [&](PDF *p) {
+            for (auto &c : cases) {
+                if (c.attach)
+                    pdf__attach_file(p, 0, 0, 10, 10, name.c_str(), 0,
+                                     c.contents.data(),
+                                     (int) c.contents.size(),
+                                     c.title.data(), (int) c.title.size(),
+                                     "text/plain", "");
+                else
+                    pdf__add_note(p, 0, 0, 10, 10, c.contents.data(),
+                                  (int) c.contents.size(), c.title.data(),
+                                  (int) c.title.size(), "", 0);
+            }
+        },
+        &err);
+    ASSERT_EQ(err, 0);
+
+    /* each text once, in whatever order qpdf writes the annotations */
+    std::string qdf = qdf_of(checked_file(dir, pdf));
+    auto strings_of = [&](const std::string &key) {
+        std::vector<std::string> found;
+        std::regex re(key + " (<[0-9a-f]*>|\\([^)]*\\))");
+        for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), re);
+             it != std::sregex_iterator(); ++it)
+            found.push_back((*it)[1]);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<std::string> contents, titles;
+    for (auto &c : cases) {
+        contents.push_back(c.written_contents);
+        titles.push_back(c.written_title);
+    }
+    std::sort(contents.begin(), contents.end());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(strings_of("/Contents"), contents);
+    EXPECT_EQ(strings_of("/T"), titles);
 }
 
 TEST(Annots, MatchboxInstancesGetOneAnnotationEach)

@@ -447,6 +447,57 @@ TEST_F(Bookmarks, OlderFunctionsAndHandles)
         << PDF_get_errmsg(p);
 }
 
+/* titles given with their length, by both functions: every byte is part
+ * of the title */
+struct LengthTitle {
+    bool older;
+    const char *text;
+    int len;
+    const char *optlist;
+    const char *written;    /* as qpdf writes it again */
+};
+const LengthTitle g_length_titles[] = {
+    {false, "x\0y", 3, "", "<780079>"},
+    {false, "\0", 1, "", "<00>"},
+    {false, "\xFE\xFF\x4E\x00\x00\x00\x4E\x01", 8, "", "<feff4e0000004e01>"},
+    {false, "\x00" "A\x00\x00", 4, "hypertextformat utf16be", "<4100>"},
+    {false, "plain", 0, "", "(plain)"},
+    {true, "\0z", 2, "", "<007a>"},
+    {true, "\xFE\xFF\x00\x00\x04\x16", 6, "", "<feff00000416>"},
+};
+
+TEST_F(Bookmarks, TitlesGivenWithALengthKeepEveryByte)
+{
+    ASSERT_EQ(client_call(p, [](PDF *p) {
+                  begin(p);
+                  PDF_begin_page_ext(p, 100, 100, "");
+                  for (const LengthTitle &t : g_length_titles) {
+                      if (t.older)
+                          PDF_add_bookmark2(p, t.text, t.len, 0, 0);
+                      else
+                          PDF_create_bookmark(p, t.text, t.len, t.optlist);
+                  }
+                  PDF_end_page_ext(p, "");
+                  PDF_end_document(p, "");
+              }),
+              0)
+        << PDF_get_errmsg(p);
+    expect_valid();
+
+    /* every title once, in whatever order qpdf writes the items */
+    std::string qdf = qdf_of(file);
+    std::vector<std::string> titles, expected;
+    std::regex title("/Title (<[0-9a-f]*>|\\([^)]*\\))");
+    for (auto it = std::sregex_iterator(qdf.begin(), qdf.end(), title);
+         it != std::sregex_iterator(); ++it)
+        titles.push_back((*it)[1]);
+    for (const LengthTitle &t : g_length_titles)
+        expected.push_back(t.written);
+    std::sort(titles.begin(), titles.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titles, expected);
+}
+
 TEST_F(Bookmarks, ManyBookmarksGrowTheArray)
 {
     ASSERT_EQ(client_call(p, [](PDF *p) {

@@ -3,6 +3,7 @@
  * newest object), growth, the numbered lookup, the two-level trees with
  * their leaves of 32 and /Limits, and the catalog's /Names dictionary.
  * Whole documents are checked with qpdf and read back with pdfinfo. */
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,67 @@ TEST_F(NamesDoc, ThirtyThreeDestinationsMakeATwoLevelTree)
     EXPECT_NE(pdf.find("<</Limits[(page33)(page33)]\n/Names[(page33)"),
               std::string::npos);
     EXPECT_NE(pdf.find("/Names<</Dests "), std::string::npos);
+}
+
+/* names given with their length: every byte is part of the name */
+struct LengthName {
+    const char *text;
+    int len;
+    const char *optlist;
+};
+const LengthName g_length_names[] = {
+    {"\0a\0b", 4, ""},
+    {"\0c\0d", 4, ""},
+    {"a", 1, ""},
+    {"a\0", 2, ""},
+    {"a\0b", 3, ""},
+    /* UTF-16 with a zero unit, with a mark, and in a given format both
+     * where it reduces to bytes and where it does not */
+    {"\xFE\xFF\x4E\x00\x00\x00\x4E\x01", 8, ""},
+    {"\x00" "A\x00\x00\x00" "B", 6, "hypertextformat utf16be"},
+    {"\x4E\x00\x00\x00", 4, "hypertextformat utf16be"},
+};
+
+TEST_F(NamesDoc, NamesGivenWithALengthKeepEveryByte)
+{
+    ASSERT_EQ(client_call(p, [](PDF *p) {
+                  PDF_begin_document(p, g_doc_file.c_str(), 0, "");
+                  for (const LengthName &n : g_length_names) {
+                      PDF_begin_page_ext(p, 100, 100, "");
+                      PDF_add_nameddest(p, n.text, n.len, n.optlist);
+                      PDF_end_page_ext(p, "");
+                  }
+                  PDF_end_document(p, "");
+              }),
+              0)
+        << PDF_get_errmsg(p);
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + file + "'", &out), 0) << out;
+
+    /* one leaf: its keys in byte order, each with a destination of its
+     * own, and its limits */
+    std::string qdf = qdf_of(file);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        qdf, m,
+        std::regex("/Limits \\[\\s*(\\S+)\\s+(\\S+)\\s*\\]\\s*/Names \\[([^\\]]*)\\]")))
+        << qdf;
+    std::string names = m[3];
+    std::vector<std::string> keys, refs;
+    std::regex pair("\\s*(<[0-9a-f]*>|\\([^)]*\\))\\s+(\\d+) 0 R");
+    for (auto it = std::sregex_iterator(names.begin(), names.end(), pair);
+         it != std::sregex_iterator(); ++it) {
+        keys.push_back((*it)[1]);
+        if (std::find(refs.begin(), refs.end(), (*it)[2].str()) == refs.end())
+            refs.push_back((*it)[2]);
+    }
+    std::vector<std::string> expected = {
+        "<00610062>", "<00630064>", "<410042>", "(a)", "<6100>",
+        "<610062>", "<feff4e000000>", "<feff4e0000004e01>"};
+    EXPECT_EQ(keys, expected) << names;
+    EXPECT_EQ(refs.size(), expected.size()) << names;
+    EXPECT_EQ(m[1].str(), expected.front());
+    EXPECT_EQ(m[2].str(), expected.back());
 }
 
 TEST_F(NamesDoc, NoTreeWithoutNamesOfAWrittenKind)

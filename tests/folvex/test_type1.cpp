@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -238,6 +239,8 @@ TEST(Type1Embed, FormatVariantsThatLoad)
     crlf.clear.replace(eexec + 17, 1, "\r\n");
     Parts fonttype = parts;
     fonttype.clear.replace(0, 4, "%!FontType1");
+    std::string cr_trailer = parts.trailer;
+    std::replace(cr_trailer.begin(), cr_trailer.end(), '\n', '\r');
 
     struct Case {
         const char *what;
@@ -265,6 +268,21 @@ TEST(Type1Embed, FormatVariantsThatLoad)
          t},
         {"pfa with CR LF hex lines", ".pfa", make_pfa(parts, 64, "\r\n"), c,
          b, t},
+        /* the encrypted part as it stands: its first four bytes are no
+         * hexadecimal digits */
+        {"pfa with binary eexec", ".pfa",
+         parts.clear + parts.binary + parts.trailer, c, b, t},
+        {"binary eexec after CR LF", ".pfa",
+         crlf.clear + parts.binary + parts.trailer, c, b, t},
+        {"binary eexec after blank lines", ".pfa",
+         parts.clear + "\n\r\n" + parts.binary + parts.trailer, c, b, t},
+        {"binary eexec with a trailer in CR lines", ".pfa",
+         parts.clear + parts.binary + cr_trailer, c, b, t},
+        /* a zero byte ending the encrypted part is not one of the 512 */
+        {"binary eexec ending in a zero digit", ".pfa",
+         parts.clear + parts.binary + "0" + parts.trailer, c, b + 1, t},
+        {"binary eexec without trailer", ".pfa",
+         parts.clear + parts.binary, c, b, 0},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -311,7 +329,7 @@ TEST(Type1Embed, DamagedFilesFailTheLoad)
         {"pfa with a blank between digits", ".pfa", blank, 2523,
          "invalid hex code"},
         {"pfa with an odd digit count", ".pfa",
-         parts.clear + "abc\n" + parts.trailer, 2523, "invalid hex code"},
+         parts.clear + "abcde\n" + parts.trailer, 2523, "invalid hex code"},
         {"pfa without eexec", ".pfa", parts.clear.substr(0, 100), 2500,
          "Corrupt PFA font file"},
         {"pfb with a bad marker", ".pfb", badmarker, 2500,
@@ -435,6 +453,51 @@ TEST(Type1Embed, SystemFontAsPfbAndPfa)
         else
             EXPECT_TRUE(ppm == first_ppm) << "renders differently";
     }
+}
+
+/* the .t1 files of the system's font package as they are: their encrypted
+ * part is binary */
+TEST(Type1Embed, SystemFontsWithBinaryEexec)
+{
+    const std::string dir = "/usr/share/fonts/type1/urw-base35/";
+    std::string list;
+    if (run("ls '" + dir + "' | grep '\\.t1$'", &list) != 0)
+        GTEST_SKIP() << "the Debian package fonts-urw-base35 is not installed";
+
+    size_t count = 0;
+    for (size_t at = 0, eol; (eol = list.find('\n', at)) != std::string::npos;
+         at = eol + 1) {
+        const std::string name = list.substr(at, eol - at - 3);
+        SCOPED_TRACE(name);
+        const std::string raw = slurp(dir + name + ".t1");
+        size_t eexec = raw.find("currentfile eexec");
+        ASSERT_NE(eexec, std::string::npos);
+        size_t binstart = raw.find_first_of("\r\n", eexec) + 1;
+        ASSERT_EQ(std::string("0123456789abcdefABCDEF").find(raw[binstart]),
+                  std::string::npos);
+        /* the trailer: 512 zeros in lines and cleartomark */
+        size_t zeros = raw.rfind("cleartomark");
+        for (int n = 0; n < 512; zeros--)
+            if (raw[zeros - 1] == '0')
+                n++;
+
+        FontDoc d;
+        d.set("FontOutline", (name + "=" + dir + name + ".t1").c_str());
+        d.set("FontAFM", (name + "=" + dir + name + ".afm").c_str());
+        Embedded e = embed(d, name.c_str());
+        EXPECT_EQ(e.len1, (long) binstart);
+        EXPECT_EQ(e.len2, (long) (zeros - binstart));
+        EXPECT_EQ(e.len3, (long) (raw.size() - zeros));
+        EXPECT_EQ(e.data.substr(binstart, zeros - binstart),
+                  raw.substr(binstart, zeros - binstart));
+        std::string path = checked_file(e.pdf, "urw_t1");
+        expect_embedded_type1(path, name.c_str());
+        std::string text;
+        EXPECT_EQ(run("pdftotext '" + path + "' -", &text), 0) << text;
+        EXPECT_EQ(text.substr(0, 2), "AB") << text;
+        count++;
+    }
+    EXPECT_GT(count, 0u);
 }
 
 /* ---- memory that runs out ------------------------------------------------ */

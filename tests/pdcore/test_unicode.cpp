@@ -210,6 +210,20 @@ TEST_F(UnicodeTest, EngineConversions)
          B({0x41, 0, 0, 0}), pdc_utf32, 0, 0, 0, pdc_utf32, "41 00 00 00"},
         {"copy input, bytes to bytes", pdc_bytes, B({0x41, 0x42}), pdc_bytes,
          pdc_conv_copy_input, 0, 0, pdc_bytes, "41 42"},
+        /* zero bytes and units are text like any other, also as hypertext
+         * is converted */
+        {"zero bytes to pdfdoc", pdc_auto, B({0, 0x61, 0, 0x62}), pdc_utf16be,
+         pdc_conv_reduce_bytes | add, "winansi", "pdfdoc", pdc_bytes,
+         "00 61 00 62"},
+        {"utf16be mark and a zero unit", pdc_auto,
+         B({0xFE, 0xFF, 0x4E, 0, 0, 0, 0x4E, 1}), pdc_utf16be,
+         pdc_conv_reduce_bytes | add, "winansi", "pdfdoc", pdc_utf16be,
+         "FE FF 4E 00 00 00 4E 01"},
+        {"utf16be zero unit reduced", pdc_utf16be, B({0, 0x41, 0, 0}),
+         pdc_utf16be, pdc_conv_reduce_bytes | add, 0, "pdfdoc", pdc_bytes,
+         "41 00"},
+        {"utf8 zero byte to utf16", pdc_utf8, B({0x41, 0, 0xC3, 0xA9}),
+         pdc_utf16, 0, 0, 0, pdc_utf16, "41 00 00 00 E9 00"},
     };
 
     for (const EngineCase &c : cases) {

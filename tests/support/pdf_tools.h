@@ -38,6 +38,19 @@ inline int run(const std::string &cmd, std::string *output)
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+/* a file as qpdf rewrites it uncompressed and without object streams:
+ * strings stand as qpdf read them, in hex when they hold control bytes */
+inline std::string qdf_of(const std::string &file)
+{
+    std::string out, qdf = file + ".qdf";
+    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + file + "' '" +
+                      qdf + "'",
+                  &out),
+              0)
+        << out;
+    return slurp(qdf);
+}
+
 /* the RGB pixel at x, y (from the top) of a page rendered as binary PPM */
 inline void pixel(const std::string &ppm, int x, int y, int rgb[3])
 {
