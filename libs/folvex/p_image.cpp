@@ -353,46 +353,43 @@ pdc_id pdf_get_xobject(PDF *p, int im)
     return p->xobjects[no].obj_id;
 }
 
-void pdf_write_xobjects(PDF *p)
+/* ---- the XObjects as page resources ("/I%d") ------------------------------ */
+
+namespace {
+
+int xobject_count(PDF *p)
 {
-    pdc_bool hit = pdc_false;
-
-    if (p->xobjects == NULL)
-        return;
-
-    for (int i = 0; i < p->xobjects_number; i++) {
-        if (!(p->xobjects[i].flags & PDF_XOBJ_ONPAGE))
-            continue;
-        if (!hit) {
-            pdc_puts(p->out, "/XObject<<");
-            hit = pdc_true;
-        }
-        pdc_printf(p->out, "/I%d", i);
-        pdc_printf(p->out, "%s %ld 0 R\n", "", p->xobjects[i].obj_id);
-        p->xobjects[i].flags &= ~PDF_XOBJ_ONPAGE;
-    }
-
-    if (hit)
-        pdc_puts(p->out, ">>\n");
+    return p->xobjects != NULL ? p->xobjects_number : 0;
 }
 
-void pdf_get_page_xobjects(PDF *p, pdf_reslist *rl)
+pdc_bool xobject_used(PDF *p, int n)
 {
-    if (p->xobjects == NULL)
-        return;
-
-    for (int i = 0; i < p->xobjects_number; i++) {
-        if (p->xobjects[i].flags & PDF_XOBJ_ONPAGE) {
-            p->xobjects[i].flags &= ~PDF_XOBJ_ONPAGE;
-            pdf_add_reslist(p, rl, i);
-        }
-    }
+    return (p->xobjects[n].flags & PDF_XOBJ_ONPAGE) != 0;
 }
+
+void xobject_set_used(PDF *p, int n, pdc_bool used)
+{
+    if (used)
+        p->xobjects[n].flags |= PDF_XOBJ_ONPAGE;
+    else
+        p->xobjects[n].flags &= ~PDF_XOBJ_ONPAGE;
+}
+
+pdc_id xobject_obj_id(PDF *p, int n)
+{
+    return p->xobjects[n].obj_id;
+}
+
+} /* namespace */
+
+const pdf_resource_kind pdf_xobject_resources = {
+    pdf_res_xobjects, "/XObject", "/I", xobject_count, xobject_used,
+    xobject_set_used, xobject_obj_id
+};
 
 void pdf_mark_page_xobject(PDF *p, int n)
 {
-    if (p->xobjects != NULL && n >= 0 && n < p->xobjects_number)
-        p->xobjects[n].flags |= PDF_XOBJ_ONPAGE;
+    pdf_mark_page_resource(p, &pdf_xobject_resources, n);
 }
 
 void pdf_cleanup_xobjects(PDF *p)
