@@ -197,6 +197,7 @@ void pdf_init_images(PDF *p)
     p->images = (pdf_image *) pdc_calloc(
         p->pdc, sizeof(pdf_image) * PDF_IMAGES_CHUNKSIZE, fn);
     p->images_capacity = PDF_IMAGES_CHUNKSIZE;
+    p->images_free = 0;
 
     for (int im = 0; im < p->images_capacity; im++) {
         p->images[im].no = -1;
@@ -232,11 +233,17 @@ int pdf_new_image_slot(PDF *p)
 {
     PDC_ASSERT(p->pdc, p->images != NULL);
 
-    for (int im = 0; im < p->images_capacity; im++)
-        if (!p->images[im].in_use)
+    /* every slot below the hint is in use: the search starts there, and
+     * stops there next time, since the caller may not take the slot */
+    for (int im = p->images_free; im < p->images_capacity; im++) {
+        if (!p->images[im].in_use) {
+            p->images_free = im;
             return im;
+        }
+    }
 
     int im = p->images_capacity;
+    p->images_free = im;
     pdf_grow_images(p);
     return im;
 }
@@ -262,6 +269,8 @@ void pdf_cleanup_image(PDF *p, int im)
         pdf_cleanup_jpeg(p, image);
 
     pdf_init_image_struct(p, image);
+    if (im < p->images_free)
+        p->images_free = im;
 }
 
 void pdf_cleanup_images(PDF *p)

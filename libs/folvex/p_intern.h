@@ -152,6 +152,7 @@ struct PDF_s {
     int xobjects_number;
     pdf_image *images;
     int images_capacity;
+    int images_free;                /* no free slot below this one */
 
     /* templates: handle of the template being defined */
     int templ;

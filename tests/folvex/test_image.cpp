@@ -409,6 +409,31 @@ TEST_F(ImgDoc, ArraysGrowAndKeepHandles)
     EXPECT_EQ(count_of(image_list(pdf), "gray"), 3u);
 }
 
+/* Closed slots are handed out again lowest first, also when they were
+ * closed in another order, and the array grows only when none is left. */
+TEST_F(ImgDoc, ClosedSlotsAreReusedLowestFirst)
+{
+    begin();
+    pvf("a.jpg", slurp_file(kImages + "photo-gray.jpg"));
+    for (int i = 0; i < 20; i++)
+        ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+    for (int im : {9, 3, 15, 4})
+        PDF_close_image(p, im);
+    std::vector<int> got;
+    for (int i = 0; i < 6; i++) {
+        ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+        got.push_back(g_image_load.result);
+    }
+    EXPECT_EQ(got, (std::vector<int>{3, 4, 9, 15, 20, 21}));
+    /* a load that fails leaves its slot free for the next one */
+    PDF_close_image(p, 1);
+    EXPECT_EQ(load(p, "jpeg", "missing.jpg"), 0);
+    EXPECT_EQ(g_image_load.result, -1);
+    ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(g_image_load.result, 1);
+    (void) finish();
+}
+
 /* Every page places a new image, the first image and, on every third
  * page, a template, in varying order: each page lists exactly its own
  * XObjects in ascending order of their names, as a scan of the whole
