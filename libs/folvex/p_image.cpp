@@ -275,6 +275,7 @@ void pdf_cleanup_image(PDF *p, int im)
 
 void pdf_cleanup_images(PDF *p)
 {
+    pdf_cleanup_tiff_dirs(p);
     if (p->images == NULL)
         return;
 

@@ -281,6 +281,9 @@ int pdf_process_TIFF_data(PDF *p, int imageslot);
 pdc_bool pdf_is_BMP_file(PDF *p, pdc_file *fp);
 pdc_bool pdf_is_GIF_file(PDF *p, pdc_file *fp);
 pdc_bool pdf_is_PNG_file(PDF *p, pdc_file *fp);
+/* releases the directory offsets kept of the last TIFF file read */
+typedef struct pdf_tiff_dirs_s pdf_tiff_dirs;
+void pdf_cleanup_tiff_dirs(PDF *p);
 pdc_bool pdf_is_TIFF_file(PDF *p, pdc_file *fp, pdf_tiff_info *tiff_info,
                           pdc_bool check);
 pdc_bool pdf_is_JPEG_file(PDF *p, pdc_file *fp);

@@ -30,6 +30,7 @@ struct pdf_info_s;
 struct pdf_tstate_s;
 struct pdf_t3font_s;
 struct pdf_reslist_s;
+struct pdf_tiff_dirs_s;
 
 typedef struct pdf_document_s pdf_document;
 typedef struct pdf_pages_s pdf_pages;
@@ -153,6 +154,7 @@ struct PDF_s {
     pdf_image *images;
     int images_capacity;
     int images_free;                /* no free slot below this one */
+    struct pdf_tiff_dirs_s *tiff_dirs;  /* of the last TIFF file, or NULL */
 
     /* templates: handle of the template being defined */
     int templ;
