@@ -368,7 +368,7 @@ static void set_one_color(PDF *p, pdf_color *newc, pdf_color *cur,
 
     pdf_colorspace *cs = &p->colorspaces[newc->cs];
     if (has_object(cs))
-        cs->used_on_current_page = pdc_true;
+        pdf_mark_page_colorspace(p, newc->cs);
 }
 
 void pdf_set_color_values(PDF *p, pdf_color *cfill, pdf_color *cstroke,
@@ -437,7 +437,7 @@ void pdf_write_color_values(PDF *p, pdf_color *color, int drawmode)
         }
         pdc_printf(p->out, fill ? "/P%d scn\n" : "/P%d SCN\n",
                    color->val.pattern);
-        p->pattern[color->val.pattern].used_on_current_page = pdc_true;
+        pdf_mark_page_pattern(p, color->val.pattern);
         break;
 
     default:
@@ -522,7 +522,7 @@ int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
         pdf_colorspace *listed = &p->colorspaces[slot];
         if (pdf_colorspace_equal(p, listed, cs)) {
             if (inuse)
-                listed->used_on_current_page = pdc_true;
+                pdf_mark_page_colorspace(p, slot);
             return slot;
         }
     }
@@ -551,7 +551,7 @@ int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
         ncs->used_on_current_page = pdc_false;
     } else {
         ncs->obj_id = pdc_alloc_id(p->out);
-        ncs->used_on_current_page = inuse;
+        ncs->used_on_current_page = pdc_false;
     }
 
     if (cs->type == Indexed) {
@@ -580,6 +580,8 @@ int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
     }
 
     p->colorspaces_number++;
+    if (inuse && ncs->obj_id != PDC_BAD_ID)
+        pdf_mark_page_colorspace(p, slot);
     return slot;
 }
 
@@ -809,8 +811,8 @@ pdc_id colorspace_obj_id(PDF *p, int n)
 } /* namespace */
 
 const pdf_resource_kind pdf_colorspace_resources = {
-    "/ColorSpace", "/C", colorspace_count, colorspace_used,
-    colorspace_set_used, colorspace_obj_id, NULL, NULL, NULL
+    pdf_res_colorspaces, "/ColorSpace", "/C", colorspace_count,
+    colorspace_used, colorspace_set_used, colorspace_obj_id
 };
 
 void pdf_write_page_colorspaces(PDF *p)

@@ -219,7 +219,7 @@ void pdf__set_gstate(PDF *p, int gstate)
     pdf_extgstateresource *egs = &p->extgstates[gstate];
 
     pdc_printf(p->out, "/GS%d gs\n", gstate);
-    egs->used_on_current_page = pdc_true;
+    pdf_mark_page_extgstate(p, gstate);
 
     /* The state now in force holds the line settings of the "gs": mirror
      * them, so that a later setter is compared with the real values. */
@@ -248,7 +248,7 @@ pdc_id pdf_get_gstate_id(PDF *p, int gstate)
     if (gstate < 0 || gstate >= p->extgstates_number)
         return PDC_BAD_ID;
 
-    p->extgstates[gstate].used_on_current_page = pdc_true;
+    pdf_mark_page_extgstate(p, gstate);
     return p->extgstates[gstate].obj_id;
 }
 
@@ -279,8 +279,8 @@ pdc_id extgstate_obj_id(PDF *p, int n)
 } /* namespace */
 
 const pdf_resource_kind pdf_extgstate_resources = {
-    "/ExtGState", "/GS", extgstate_count, extgstate_used, extgstate_set_used,
-    extgstate_obj_id, NULL, NULL, NULL
+    pdf_res_extgstates, "/ExtGState", "/GS", extgstate_count, extgstate_used,
+    extgstate_set_used, extgstate_obj_id
 };
 
 void pdf_write_page_extgstates(PDF *p)

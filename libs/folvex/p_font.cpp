@@ -103,8 +103,8 @@ pdc_id font_obj_id(PDF *p, int n)
 } /* namespace */
 
 const pdf_resource_kind pdf_font_resources = {
-    "/Font", "/F", font_count, font_used, font_set_used, font_obj_id,
-    NULL, NULL, NULL
+    pdf_res_fonts, "/Font", "/F", font_count, font_used, font_set_used,
+    font_obj_id
 };
 
 /* the procedure set goes with the fonts into every resource dictionary */

@@ -785,14 +785,6 @@ int pdf_insert_bookmark(PDF *p, char *hypertext, pdf_outline *outline,
             ol[parent].first = n;
     }
 
-    /* counts of visible descendants up to the first closed ancestor */
-    int i = parent;
-    ol[i].count++;
-    while (i != 0 && ol[i].open) {
-        i = ol[i].parent;
-        ol[i].count++;
-    }
-
     return n;
 }
 
@@ -1034,6 +1026,15 @@ void pdf_write_outlines(PDF *p)
 
     if (ol == NULL || p->outline_count == 0)
         return;
+
+    /* the counts of visible descendants: every bookmark counts in its
+     * parent, with its own count if it is open; a child comes after its
+     * parent in the array, so one pass from the end finds each count
+     * complete before it is added */
+    for (int i = 0; i <= p->outline_count; i++)
+        ol[i].count = 0;
+    for (int i = p->outline_count; i >= 1; i--)
+        ol[ol[i].parent].count += 1 + (ol[i].open ? ol[i].count : 0);
 
     pdc_begin_obj(out, ol[0].obj_id);
     pdc_puts(out, "<<");

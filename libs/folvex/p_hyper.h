@@ -65,7 +65,8 @@ struct pdf_outline_s {
     pdc_id obj_id;          /* object number; -1 in a fresh record */
     char *text;             /* title as a PDF text string (owned) */
     int textlen;            /* its length in bytes, zero bytes included */
-    int count;              /* descendants visible while this one is open */
+    int count;              /* descendants visible while this one is open;
+                             * counted as the outlines are written */
     pdc_bool open;
     pdc_scalar textcolor[3];
     fnt_fontstyle fontstyle;

@@ -197,6 +197,7 @@ void pdf_init_images(PDF *p)
     p->images = (pdf_image *) pdc_calloc(
         p->pdc, sizeof(pdf_image) * PDF_IMAGES_CHUNKSIZE, fn);
     p->images_capacity = PDF_IMAGES_CHUNKSIZE;
+    p->images_free = 0;
 
     for (int im = 0; im < p->images_capacity; im++) {
         p->images[im].no = -1;
@@ -232,11 +233,17 @@ int pdf_new_image_slot(PDF *p)
 {
     PDC_ASSERT(p->pdc, p->images != NULL);
 
-    for (int im = 0; im < p->images_capacity; im++)
-        if (!p->images[im].in_use)
+    /* every slot below the hint is in use: the search starts there, and
+     * stops there next time, since the caller may not take the slot */
+    for (int im = p->images_free; im < p->images_capacity; im++) {
+        if (!p->images[im].in_use) {
+            p->images_free = im;
             return im;
+        }
+    }
 
     int im = p->images_capacity;
+    p->images_free = im;
     pdf_grow_images(p);
     return im;
 }
@@ -262,10 +269,13 @@ void pdf_cleanup_image(PDF *p, int im)
         pdf_cleanup_jpeg(p, image);
 
     pdf_init_image_struct(p, image);
+    if (im < p->images_free)
+        p->images_free = im;
 }
 
 void pdf_cleanup_images(PDF *p)
 {
+    pdf_cleanup_tiff_dirs(p);
     if (p->images == NULL)
         return;
 
@@ -353,46 +363,43 @@ pdc_id pdf_get_xobject(PDF *p, int im)
     return p->xobjects[no].obj_id;
 }
 
-void pdf_write_xobjects(PDF *p)
+/* ---- the XObjects as page resources ("/I%d") ------------------------------ */
+
+namespace {
+
+int xobject_count(PDF *p)
 {
-    pdc_bool hit = pdc_false;
-
-    if (p->xobjects == NULL)
-        return;
-
-    for (int i = 0; i < p->xobjects_number; i++) {
-        if (!(p->xobjects[i].flags & PDF_XOBJ_ONPAGE))
-            continue;
-        if (!hit) {
-            pdc_puts(p->out, "/XObject<<");
-            hit = pdc_true;
-        }
-        pdc_printf(p->out, "/I%d", i);
-        pdc_printf(p->out, "%s %ld 0 R\n", "", p->xobjects[i].obj_id);
-        p->xobjects[i].flags &= ~PDF_XOBJ_ONPAGE;
-    }
-
-    if (hit)
-        pdc_puts(p->out, ">>\n");
+    return p->xobjects != NULL ? p->xobjects_number : 0;
 }
 
-void pdf_get_page_xobjects(PDF *p, pdf_reslist *rl)
+pdc_bool xobject_used(PDF *p, int n)
 {
-    if (p->xobjects == NULL)
-        return;
-
-    for (int i = 0; i < p->xobjects_number; i++) {
-        if (p->xobjects[i].flags & PDF_XOBJ_ONPAGE) {
-            p->xobjects[i].flags &= ~PDF_XOBJ_ONPAGE;
-            pdf_add_reslist(p, rl, i);
-        }
-    }
+    return (p->xobjects[n].flags & PDF_XOBJ_ONPAGE) != 0;
 }
+
+void xobject_set_used(PDF *p, int n, pdc_bool used)
+{
+    if (used)
+        p->xobjects[n].flags |= PDF_XOBJ_ONPAGE;
+    else
+        p->xobjects[n].flags &= ~PDF_XOBJ_ONPAGE;
+}
+
+pdc_id xobject_obj_id(PDF *p, int n)
+{
+    return p->xobjects[n].obj_id;
+}
+
+} /* namespace */
+
+const pdf_resource_kind pdf_xobject_resources = {
+    pdf_res_xobjects, "/XObject", "/I", xobject_count, xobject_used,
+    xobject_set_used, xobject_obj_id
+};
 
 void pdf_mark_page_xobject(PDF *p, int n)
 {
-    if (p->xobjects != NULL && n >= 0 && n < p->xobjects_number)
-        p->xobjects[n].flags |= PDF_XOBJ_ONPAGE;
+    pdf_mark_page_resource(p, &pdf_xobject_resources, n);
 }
 
 void pdf_cleanup_xobjects(PDF *p)

@@ -253,8 +253,8 @@ int pdf_new_image_slot(PDF *p);     /* first free slot, growing the array */
 void pdf_cleanup_image(PDF *p, int im);
 int pdf_new_xobject(PDF *p, pdf_xobj_type type, pdc_id obj_id);
 pdc_id pdf_get_xobject(PDF *p, int im);
-/* pdf_write_xobjects, pdf_get_page_xobjects, pdf_mark_page_xobject: in
- * p_page.h with the other page-resource operations */
+/* pdf_xobject_resources, pdf_mark_page_xobject: in p_page.h with the other
+ * page-resource operations */
 
 /* ---- loading ------------------------------------------------------------ */
 int pdf__load_image(PDF *p, const char *type, const char *filename,
@@ -281,6 +281,9 @@ int pdf_process_TIFF_data(PDF *p, int imageslot);
 pdc_bool pdf_is_BMP_file(PDF *p, pdc_file *fp);
 pdc_bool pdf_is_GIF_file(PDF *p, pdc_file *fp);
 pdc_bool pdf_is_PNG_file(PDF *p, pdc_file *fp);
+/* releases the directory offsets kept of the last TIFF file read */
+typedef struct pdf_tiff_dirs_s pdf_tiff_dirs;
+void pdf_cleanup_tiff_dirs(PDF *p);
 pdc_bool pdf_is_TIFF_file(PDF *p, pdc_file *fp, pdf_tiff_info *tiff_info,
                           pdc_bool check);
 pdc_bool pdf_is_JPEG_file(PDF *p, pdc_file *fp);

@@ -548,14 +548,14 @@ void pdf_fit_xobject_internal(PDF *p, pdf_xobject_options *xo,
         pdf_draw_image_strips(p, image, lastratio);
     } else {
         pdc_printf(p->out, "/I%d Do\n", image->no);
-        p->xobjects[image->no].flags |= PDF_XOBJ_ONPAGE;
+        pdf_mark_page_xobject(p, image->no);
     }
 
     /* 29. the masking image goes into the resources as well */
     if (maskim >= 0) {
         pdf_image *mask = &p->images[maskim];
 
-        p->xobjects[mask->no].flags |= PDF_XOBJ_ONPAGE;
+        pdf_mark_page_xobject(p, mask->no);
         if (mask->bpc > 1)
             pdf_set_autotgroup(p, pdc_true);
     }
@@ -642,7 +642,7 @@ void pdf_draw_image_strips(PDF *p, pdf_image *image, pdc_scalar lastratio)
         int no = image->no + i;
 
         pdc_printf(p->out, "/I%d Do\n", no);
-        p->xobjects[no].flags |= PDF_XOBJ_ONPAGE;
+        pdf_mark_page_xobject(p, no);
         if (i == 0)
             break;
         if (i == image->strips - 1) {

@@ -29,6 +29,8 @@ struct pdf_dest_s;
 struct pdf_info_s;
 struct pdf_tstate_s;
 struct pdf_t3font_s;
+struct pdf_reslist_s;
+struct pdf_tiff_dirs_s;
 
 typedef struct pdf_document_s pdf_document;
 typedef struct pdf_pages_s pdf_pages;
@@ -133,6 +135,9 @@ struct PDF_s {
     /* pages and drawing state */
     pdf_pages *doc_pages;
     pdf_ppt *curr_ppt;
+    /* the resources marked since the last resource dictionary, one list
+     * per kind of resource (pdf_res_kinds of them), or NULL */
+    struct pdf_reslist_s *resource_marks;
     pdc_scalar ydirection;
 
     /* fonts */
@@ -148,6 +153,8 @@ struct PDF_s {
     int xobjects_number;
     pdf_image *images;
     int images_capacity;
+    int images_free;                /* no free slot below this one */
+    struct pdf_tiff_dirs_s *tiff_dirs;  /* of the last TIFF file, or NULL */
 
     /* templates: handle of the template being defined */
     int templ;

@@ -11,6 +11,7 @@
  * grows only with real pages.  Object numbers travel with their slot when
  * pages are inserted, so every number handed out is either written as a
  * page or reported at document end. */
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -434,6 +435,7 @@ void pdf_cleanup_pages(PDF *p)
 {
     pdf_pages *dp = p->doc_pages;
 
+    pdf_cleanup_resource_marks(p);
     if (dp == NULL)
         return;
 
@@ -782,27 +784,48 @@ void pdf_delete_page(PDF *p, pdf_page *pg)
 
 /* ---- page resources ---------------------------------------------------------------- */
 
+namespace {
+
+/* the kind's marked entries in ascending order, the list emptied for the
+ * next dictionary; an entry whose flag was cleared behind the list's back
+ * (its table was reset) or that lies beyond the table is dropped, and one
+ * noted twice is kept once */
+int take_page_marks(PDF *p, const pdf_resource_kind *kind, int **entries)
+{
+    *entries = NULL;
+    if (p->resource_marks == NULL)
+        return 0;
+
+    pdf_reslist *rl = &p->resource_marks[kind->marks];
+    int n = kind->count(p);
+    int kept = 0;
+
+    std::sort(rl->list, rl->list + rl->length);
+    for (int i = 0; i < rl->length; i++) {
+        int e = rl->list[i];
+        if (e >= 0 && e < n && (kept == 0 || rl->list[kept - 1] != e) &&
+            kind->used(p, e))
+            rl->list[kept++] = e;
+    }
+    rl->length = 0;
+    *entries = rl->list;
+    return kept;
+}
+
+} /* namespace */
+
 void pdf_write_page_resources(PDF *p, const pdf_resource_kind *kind)
 {
-    if (kind->write != NULL) {
-        kind->write(p);
-        return;
-    }
+    int *entries;
+    int used = take_page_marks(p, kind, &entries);
 
-    int n = kind->count(p);
-    int used = 0;
-
-    for (int i = 0; i < n; i++)
-        if (kind->used(p, i))
-            used++;
     if (used == 0)
         return;
 
     pdc_puts(p->out, kind->key);
     pdc_puts(p->out, "<<");
-    for (int i = 0; i < n; i++) {
-        if (!kind->used(p, i))
-            continue;
+    for (int k = 0; k < used; k++) {
+        int i = entries[k];
         kind->set_used(p, i, pdc_false);
 
         pdc_id id = kind->obj_id(p, i);
@@ -817,41 +840,44 @@ void pdf_write_page_resources(PDF *p, const pdf_resource_kind *kind)
 void pdf_get_page_resources(PDF *p, const pdf_resource_kind *kind,
                             pdf_reslist *rl)
 {
-    if (kind->get != NULL) {
-        kind->get(p, rl);
-        return;
-    }
+    int *entries;
+    int used = take_page_marks(p, kind, &entries);
 
-    int n = kind->count(p);
-
-    for (int i = 0; i < n; i++) {
-        if (!kind->used(p, i))
-            continue;
-        kind->set_used(p, i, pdc_false);
-        if (kind->obj_id(p, i) != PDC_BAD_ID)
-            pdf_add_reslist(p, rl, i);
-    }
+    /* the flags are cleared first: the list may grow, and a failure then
+     * leaves no flag without its mark */
+    for (int k = 0; k < used; k++)
+        kind->set_used(p, entries[k], pdc_false);
+    for (int k = 0; k < used; k++)
+        if (kind->obj_id(p, entries[k]) != PDC_BAD_ID)
+            pdf_add_reslist(p, rl, entries[k]);
 }
 
 void pdf_mark_page_resource(PDF *p, const pdf_resource_kind *kind, int n)
 {
-    if (kind->mark != NULL)
-        kind->mark(p, n);
-    else if (n >= 0 && n < kind->count(p))
-        kind->set_used(p, n, pdc_true);
+    static const char fn[] = "pdf_mark_page_resource";
+
+    if (n < 0 || n >= kind->count(p) || kind->used(p, n))
+        return;
+    if (p->resource_marks == NULL) {
+        p->resource_marks = (pdf_reslist *) pdc_calloc(
+            p->pdc, pdf_res_kinds * sizeof(pdf_reslist), fn);
+        for (int k = 0; k < pdf_res_kinds; k++)
+            pdf_init_reslist(&p->resource_marks[k]);
+    }
+    /* noted before the flag is set: a failure leaves neither */
+    pdf_add_reslist(p, &p->resource_marks[kind->marks], n);
+    kind->set_used(p, n, pdc_true);
 }
 
-/* Shadings and XObjects keep their own operations (their owners are in
- * p_docstubs.cpp and p_image.cpp). */
-const pdf_resource_kind pdf_shading_resources = {
-    "/Shading", "/Sh", NULL, NULL, NULL, NULL,
-    pdf_write_page_shadings, pdf_get_page_shadings, pdf_mark_page_shading
-};
-
-const pdf_resource_kind pdf_xobject_resources = {
-    "/XObject", "/I", NULL, NULL, NULL, NULL,
-    pdf_write_xobjects, pdf_get_page_xobjects, pdf_mark_page_xobject
-};
+void pdf_cleanup_resource_marks(PDF *p)
+{
+    if (p->resource_marks == NULL)
+        return;
+    for (int k = 0; k < pdf_res_kinds; k++)
+        pdc_free(p->pdc, p->resource_marks[k].list);
+    pdc_free(p->pdc, p->resource_marks);
+    p->resource_marks = NULL;
+}
 
 namespace {
 

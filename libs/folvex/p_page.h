@@ -262,47 +262,60 @@ void pdf_write_transgroup(PDF *p, const pdf_transgroup *tgroup);
  * how to reach them:
  *
  *     const pdf_resource_kind pdf_pattern_resources = {
- *         "/Pattern", "/P", pattern_count, pattern_used, pattern_set_used,
- *         pattern_obj_id, NULL, NULL, NULL
+ *         pdf_res_patterns, "/Pattern", "/P", pattern_count, pattern_used,
+ *         pattern_set_used, pattern_obj_id
  *     };
  *
- * count gives the entries of the array (0 while there is none), used and
- * set_used read and set entry n's flag, obj_id gives the object its
- * dictionary entry refers to (an entry without an object, PDC_BAD_ID, is
- * never listed).  Entry n is written as prefix and n ("/P3 12 0 R").  An
- * owner that keeps operations of its own names them in write, get and mark
- * and leaves the accessors NULL.
+ * marks names the context's list of the entries flagged since the last
+ * resource dictionary, count gives the entries of the array (0 while there
+ * is none), used and set_used read and set entry n's flag, obj_id gives the
+ * object its dictionary entry refers to (an entry without an object,
+ * PDC_BAD_ID, is never listed).  Entry n is written as prefix and n
+ * ("/P3 12 0 R").
  *
- * The generic operations: write-page writes the key and the entries of all
- * flagged resources and clears their flags; get-page moves the flags into a
- * resource list (a page being suspended); mark-page sets one flag again (a
- * page resuming).  A new kind gets its row here, a parked list in pdf_page
- * and an entry of the table in p_page.cpp, whose order is the order of the
- * resource dictionary: fonts with the procedure set, colour spaces,
- * patterns, shadings, XObjects, extended graphics states. */
+ * A flag is set only through mark-page, which also notes the entry in the
+ * kind's list, so that a dictionary costs the entries it lists, not the
+ * size of the array.  The generic operations: write-page writes the key and
+ * the listed entries in ascending order and clears their flags; get-page
+ * moves them into a resource list (a page being suspended); mark-page sets
+ * one flag (drawing, or a page resuming).  A new kind gets a marks slot
+ * here, its row, a parked list in pdf_page and an entry of the table in
+ * p_page.cpp, whose order is the order of the resource dictionary: fonts
+ * with the procedure set, colour spaces, patterns, shadings, XObjects,
+ * extended graphics states. */
+enum pdf_resource_marks {
+    pdf_res_fonts,
+    pdf_res_colorspaces,
+    pdf_res_patterns,
+    pdf_res_shadings,
+    pdf_res_xobjects,
+    pdf_res_extgstates,
+    pdf_res_kinds
+};
+
 struct pdf_resource_kind {
+    int marks;                          /* pdf_resource_marks */
     const char *key;                    /* "/Font" */
     const char *prefix;                 /* "/F": entry n is "/F<n>" */
     int (*count)(PDF *p);
     pdc_bool (*used)(PDF *p, int n);
     void (*set_used)(PDF *p, int n, pdc_bool used);
     pdc_id (*obj_id)(PDF *p, int n);
-    void (*write)(PDF *p);              /* owners' own operations */
-    void (*get)(PDF *p, pdf_reslist *rl);
-    void (*mark)(PDF *p, int n);
 };
 
 extern const pdf_resource_kind pdf_font_resources;        /* p_font.cpp */
 extern const pdf_resource_kind pdf_colorspace_resources;  /* p_color.cpp */
 extern const pdf_resource_kind pdf_pattern_resources;     /* p_pattern.cpp */
-extern const pdf_resource_kind pdf_shading_resources;     /* p_page.cpp */
-extern const pdf_resource_kind pdf_xobject_resources;     /* p_page.cpp */
+extern const pdf_resource_kind pdf_shading_resources;     /* p_shading.cpp */
+extern const pdf_resource_kind pdf_xobject_resources;     /* p_image.cpp */
 extern const pdf_resource_kind pdf_extgstate_resources;   /* p_extgstate.cpp */
 
 void pdf_write_page_resources(PDF *p, const pdf_resource_kind *kind);
 void pdf_get_page_resources(PDF *p, const pdf_resource_kind *kind,
                             pdf_reslist *rl);
 void pdf_mark_page_resource(PDF *p, const pdf_resource_kind *kind, int n);
+/* releases the lists of marks (the context's end) */
+void pdf_cleanup_resource_marks(PDF *p);
 
 /* The resource dictionary of a page, pattern, template or glyph: every
  * kind's flagged resources and the procedure set, in dictionary order. */
@@ -310,12 +323,8 @@ void pdf_write_resource_dict(PDF *p);
 
 /* the operations of the single kinds */
 void pdf_get_page_fonts(PDF *p, pdf_reslist *rl);
-void pdf_get_page_shadings(PDF *p, pdf_reslist *rl);
 void pdf_mark_page_shading(PDF *p, int n);
-void pdf_write_page_shadings(PDF *p);
-void pdf_get_page_xobjects(PDF *p, pdf_reslist *rl);
 void pdf_mark_page_xobject(PDF *p, int n);
-void pdf_write_xobjects(PDF *p);
 
 /* ---- annotations of a page ------------------------------------------------------ */
 pdc_id pdf_write_annots_root(PDF *p, struct pdc_vtr_s *annots,

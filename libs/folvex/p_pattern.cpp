@@ -92,8 +92,8 @@ pdc_id pattern_obj_id(PDF *p, int n)
 } /* namespace */
 
 const pdf_resource_kind pdf_pattern_resources = {
-    "/Pattern", "/P", pattern_count, pattern_used, pattern_set_used,
-    pattern_obj_id, NULL, NULL, NULL
+    pdf_res_patterns, "/Pattern", "/P", pattern_count, pattern_used,
+    pattern_set_used, pattern_obj_id
 };
 
 void pdf_write_page_pattern(PDF *p)

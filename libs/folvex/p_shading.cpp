@@ -89,28 +89,16 @@ pdc_id shading_obj_id(PDF *p, int n)
     return p->shadings[n].obj_id;
 }
 
-/* the generic operations on the shading list; the page table's row names
- * the three functions below */
-const pdf_resource_kind shading_list = {
-    "/Shading", "/Sh", shading_count, shading_used, shading_set_used,
-    shading_obj_id, NULL, NULL, NULL
-};
-
 } /* namespace */
 
-void pdf_write_page_shadings(PDF *p)
-{
-    pdf_write_page_resources(p, &shading_list);
-}
-
-void pdf_get_page_shadings(PDF *p, pdf_reslist *rl)
-{
-    pdf_get_page_resources(p, &shading_list, rl);
-}
+const pdf_resource_kind pdf_shading_resources = {
+    pdf_res_shadings, "/Shading", "/Sh", shading_count, shading_used,
+    shading_set_used, shading_obj_id
+};
 
 void pdf_mark_page_shading(PDF *p, int n)
 {
-    pdf_mark_page_resource(p, &shading_list, n);
+    pdf_mark_page_resource(p, &pdf_shading_resources, n);
 }
 
 int pdf_get_shading_painttype(PDF *p)
@@ -313,7 +301,7 @@ int pdf__shading_pattern(PDF *p, int shading, const char *optlist)
     pdc_puts(out, "<<");
     pdc_puts(out, "/PatternType 2\n");
     pdc_printf(out, "%s %ld 0 R\n", "/Shading", p->shadings[shading].obj_id);
-    p->shadings[shading].used_on_current_page = pdc_true;
+    pdf_mark_page_shading(p, shading);
     if (gstate != -1)
         pdc_printf(out, "%s %ld 0 R\n", "/ExtGState",
                    pdf_get_gstate_id(p, gstate));
@@ -334,5 +322,5 @@ void pdf__shfill(PDF *p, int shading)
 
     pdf_end_text(p);
     pdc_printf(p->out, "/Sh%d sh\n", shading);
-    p->shadings[shading].used_on_current_page = pdc_true;
+    pdf_mark_page_shading(p, shading);
 }

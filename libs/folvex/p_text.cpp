@@ -413,7 +413,7 @@ void pdf_begin_text(PDF *p)
         pdc_printf(p->out, "/F%d %f Tf\n", currto->font,
                    ydir * currto->fontsize);
         currfont->used_in_current_doc = pdc_true;
-        currfont->used_on_current_page = pdc_true;
+        pdf_mark_page_font(p, currto->font);
     }
     if (all || (m & bit(to_textrendering)))
         pdc_printf(p->out, "%d Tr\n", currto->textrendering);

@@ -6,6 +6,8 @@
  * JPEG data that sits in one piece goes to the JPEG reader. */
 #include "p_image.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -116,14 +118,255 @@ pdf_tiff_shim *tiff_handle(pdf_image *image)
 
 } // namespace
 
+namespace {
+
+/* What libtiff reads through: the image file and, for a directory other
+ * than the first, the header's pointer to the first directory replaced by
+ * the offset of that directory, so that libtiff reads it as the first one
+ * and never walks the chain of directories before it. */
+struct tiff_reader {
+    pdf_tiff_callbacks cb;          /* first: the record libtiff is given */
+    pdc_file *fp;
+    int field_at;                   /* the pointer's place in the header; */
+    int field_len;                  /* 0: the file as it is */
+    unsigned char field[8];         /* the replacement, in file byte order */
+};
+
+/* a directory of the chain: its offset and the file's layout */
+struct tiff_dir_at {
+    std::uint64_t offset;
+    bool bigtiff;
+    bool bigendian;
+};
+
+void tiff_redirect(tiff_reader *r, const tiff_dir_at &at)
+{
+    r->field_len = at.bigtiff ? 8 : 4;
+    r->field_at = at.bigtiff ? 8 : 4;
+    for (int i = 0; i < r->field_len; i++) {
+        int shift = 8 * (at.bigendian ? r->field_len - 1 - i : i);
+        r->field[i] = (unsigned char) (at.offset >> shift);
+    }
+}
+
+} // namespace
+
+/* The offsets of the directories of the last TIFF disk file read, as far
+ * as they were followed, so that the next frame of a multi-page file is
+ * found from the one before it instead of from the first.  The file is
+ * known again by its device, inode, size and times of change, and its
+ * header must still point to the same first directory. */
+struct pdf_tiff_dirs_s {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    struct timespec ctime;
+    bool bigtiff;
+    bool bigendian;
+    std::uint64_t *offsets;         /* directories 0 .. count-1 */
+    int count;
+    int capacity;                   /* a power of two, or 0 */
+    bool ended;                     /* no directory follows the last */
+    std::uint64_t *seen;            /* the offsets hashed, 2 * capacity
+                                     * places, 0 for a free one: a chain
+                                     * that loops ends where it loops */
+};
+
+void pdf_cleanup_tiff_dirs(PDF *p)
+{
+    pdf_tiff_dirs *d = p->tiff_dirs;
+    if (d == NULL)
+        return;
+    pdc_free(p->pdc, d->offsets);
+    pdc_free(p->pdc, d->seen);
+    pdc_free(p->pdc, d);
+    p->tiff_dirs = NULL;
+}
+
+namespace {
+
+/* a chain longer than this is cut, as libtiff's directory numbers are */
+const int TIFF_MAX_DIRS = 0x10000;
+
+size_t seen_place(const pdf_tiff_dirs *d, std::uint64_t off)
+{
+    size_t mask = 2 * (size_t) d->capacity - 1;
+    size_t h = (size_t) ((off * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (d->seen[h] != 0 && d->seen[h] != off)
+        h = (h + 1) & mask;
+    return h;
+}
+
+void tiff_dirs_push(PDF *p, pdf_tiff_dirs *d, std::uint64_t off)
+{
+    static const char fn[] = "pdf_tiff_dirs";
+
+    if (d->count == d->capacity) {
+        int capacity = d->capacity == 0 ? 64 : 2 * d->capacity;
+        std::uint64_t *seen = (std::uint64_t *) pdc_calloc(
+            p->pdc, 2 * (size_t) capacity * sizeof *seen, fn);
+        std::uint64_t *offsets = (std::uint64_t *) pdc_realloc(
+            p->pdc, d->offsets, (size_t) capacity * sizeof *offsets, fn);
+        d->offsets = offsets;
+        pdc_free(p->pdc, d->seen);
+        d->seen = seen;
+        d->capacity = capacity;
+        for (int i = 0; i < d->count; i++)
+            d->seen[seen_place(d, d->offsets[i])] = d->offsets[i];
+    }
+    d->offsets[d->count++] = off;
+    d->seen[seen_place(d, off)] = off;
+}
+
+bool read_at(pdc_file *fp, std::uint64_t off, unsigned char *buf, size_t n)
+{
+    if (off > (std::uint64_t) INT64_MAX)
+        return false;
+    return pdc_fseek(fp, (pdc_off_t) off, SEEK_SET) == 0 &&
+           pdc_fread(buf, 1, n, fp) == n;
+}
+
+std::uint64_t get_uint(const unsigned char *b, int n, bool bigendian)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; i++)
+        v |= (std::uint64_t) b[bigendian ? i : n - 1 - i] << (8 * (n - 1 - i));
+    return v;
+}
+
+/* the directory after the one at off, or 0 */
+std::uint64_t next_dir(pdc_file *fp, const pdf_tiff_dirs *d, std::uint64_t off)
+{
+    unsigned char b[8];
+    int countlen = d->bigtiff ? 8 : 2;
+    int entrylen = d->bigtiff ? 20 : 12;
+    int offlen = d->bigtiff ? 8 : 4;
+
+    if (!read_at(fp, off, b, (size_t) countlen))
+        return 0;
+    std::uint64_t count = get_uint(b, countlen, d->bigendian);
+    if (count > (std::uint64_t) d->size / (std::uint64_t) entrylen)
+        return 0;
+    std::uint64_t at = off + (std::uint64_t) countlen + count * entrylen;
+    if (!read_at(fp, at, b, (size_t) offlen))
+        return 0;
+    return get_uint(b, offlen, d->bigendian);
+}
+
+/* The directory dirnum (0-based) of a disk file: 1 and its place, 0 when
+ * the chain holds no such directory, -1 when the file is not one to keep
+ * offsets of (a virtual file) or its header is not a TIFF header. */
+int tiff_find_dir(PDF *p, pdc_file *fp, unsigned dirnum, tiff_dir_at *at)
+{
+    FILE *f = pdc_get_fileptr(fp);
+    struct stat st;
+    unsigned char h[16];
+
+    if (f == NULL || fstat(fileno(f), &st) != 0 || !read_at(fp, 0, h, 8))
+        return -1;
+    bool bigendian;
+    if (h[0] == 'I' && h[1] == 'I')
+        bigendian = false;
+    else if (h[0] == 'M' && h[1] == 'M')
+        bigendian = true;
+    else
+        return -1;
+    unsigned version = (unsigned) get_uint(h + 2, 2, bigendian);
+    std::uint64_t first;
+    if (version == 42) {
+        first = get_uint(h + 4, 4, bigendian);
+    } else if (version == 43 && get_uint(h + 4, 2, bigendian) == 8 &&
+               read_at(fp, 8, h + 8, 8)) {
+        first = get_uint(h + 8, 8, bigendian);
+    } else {
+        return -1;
+    }
+    if (first == 0)
+        return -1;
+
+    pdf_tiff_dirs *d = p->tiff_dirs;
+    if (d == NULL) {
+        d = (pdf_tiff_dirs *) pdc_calloc(p->pdc, sizeof *d, "pdf_tiff_dirs");
+        p->tiff_dirs = d;
+    }
+    bool same = d->count > 0 && d->dev == st.st_dev && d->ino == st.st_ino &&
+                d->size == st.st_size &&
+                d->mtime.tv_sec == st.st_mtim.tv_sec &&
+                d->mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                d->ctime.tv_sec == st.st_ctim.tv_sec &&
+                d->ctime.tv_nsec == st.st_ctim.tv_nsec &&
+                d->bigtiff == (version == 43) && d->bigendian == bigendian &&
+                d->offsets[0] == first;
+    if (!same) {
+        d->count = 0;
+        d->ended = false;
+        if (d->seen != NULL)
+            std::memset(d->seen, 0, 2 * (size_t) d->capacity * sizeof *d->seen);
+        d->dev = st.st_dev;
+        d->ino = st.st_ino;
+        d->size = st.st_size;
+        d->mtime = st.st_mtim;
+        d->ctime = st.st_ctim;
+        d->bigtiff = version == 43;
+        d->bigendian = bigendian;
+        try {
+            tiff_dirs_push(p, d, first);
+        } catch (...) {
+            pdf_cleanup_tiff_dirs(p);
+            throw;
+        }
+    }
+
+    if (dirnum >= (unsigned) TIFF_MAX_DIRS)
+        return 0;
+    /* a kept directory is taken once the one before still leads to it */
+    if (same && dirnum >= 1 && dirnum < (unsigned) d->count &&
+        next_dir(fp, d, d->offsets[dirnum - 1]) != d->offsets[dirnum]) {
+        d->count = 1;
+        d->ended = false;
+        std::memset(d->seen, 0, 2 * (size_t) d->capacity * sizeof *d->seen);
+        d->seen[seen_place(d, first)] = first;
+    }
+    try {
+        while ((unsigned) d->count <= dirnum && !d->ended) {
+            std::uint64_t next = next_dir(fp, d, d->offsets[d->count - 1]);
+            if (next == 0 || d->count >= TIFF_MAX_DIRS ||
+                d->seen[seen_place(d, next)] == next)
+                d->ended = true;
+            else
+                tiff_dirs_push(p, d, next);
+        }
+    } catch (...) {
+        pdf_cleanup_tiff_dirs(p);
+        throw;
+    }
+    if ((unsigned) d->count <= dirnum)
+        return 0;
+    at->offset = d->offsets[dirnum];
+    at->bigtiff = d->bigtiff;
+    at->bigendian = d->bigendian;
+    return 1;
+}
+
+} // namespace
+
 /* The callbacks run between libtiff's frames: nothing may leave them by
- * exception.  Their opaque pointer is the image file. */
+ * exception.  Their opaque pointer is the reader. */
 extern "C" {
 
 static size_t pdf_tiff_read_cb(void *opaque, void *buf, size_t len)
 {
+    tiff_reader *r = (tiff_reader *) opaque;
     try {
-        return pdc_fread(buf, 1, len, (pdc_file *) opaque);
+        pdc_off_t pos = r->field_len > 0 ? pdc_ftell(r->fp) : 0;
+        size_t got = pdc_fread(buf, 1, len, r->fp);
+        for (int i = 0; i < r->field_len; i++) {
+            pdc_off_t at = r->field_at + i;
+            if (at >= pos && at < pos + (pdc_off_t) got)
+                ((unsigned char *) buf)[at - pos] = r->field[i];
+        }
+        return got;
     } catch (...) {
         return 0;
     }
@@ -131,7 +374,7 @@ static size_t pdf_tiff_read_cb(void *opaque, void *buf, size_t len)
 
 static int64_t pdf_tiff_seek_cb(void *opaque, int64_t offset, int whence)
 {
-    pdc_file *fp = (pdc_file *) opaque;
+    pdc_file *fp = ((tiff_reader *) opaque)->fp;
     try {
         if (pdc_fseek(fp, (pdc_off_t) offset, whence) != 0)
             return -1;
@@ -144,7 +387,7 @@ static int64_t pdf_tiff_seek_cb(void *opaque, int64_t offset, int whence)
 static int64_t pdf_tiff_size_cb(void *opaque)
 {
     try {
-        return (int64_t) pdc_file_size((pdc_file *) opaque);
+        return (int64_t) pdc_file_size(((tiff_reader *) opaque)->fp);
     } catch (...) {
         return -1;
     }
@@ -153,7 +396,7 @@ static int64_t pdf_tiff_size_cb(void *opaque)
 static void pdf_tiff_log_cb(void *opaque, const char *line)
 {
     try {
-        pdc_core *pdc = pdc_file_getpdc((pdc_file *) opaque);
+        pdc_core *pdc = pdc_file_getpdc(((tiff_reader *) opaque)->fp);
         (void) pdc_try(pdc,
                        [&] { pdc_logg_cond(pdc, 5, trc_image, "%s", line); });
     } catch (...) {
@@ -164,22 +407,29 @@ static void pdf_tiff_log_cb(void *opaque, const char *line)
 
 namespace {
 
-/* opens a handle on fp; NULL when libtiff cannot read it */
-pdf_tiff_shim *tiff_open(PDF *p, pdc_file *fp)
+/* opens a handle on fp, at the directory at the given offset when one is
+ * given (dir_at); NULL when libtiff cannot read it */
+pdf_tiff_shim *tiff_open(PDF *p, pdc_file *fp,
+                         const struct tiff_dir_at *dir_at = NULL)
 {
-    pdf_tiff_callbacks *cb = (pdf_tiff_callbacks *) pdc_malloc(
-        p->pdc, sizeof(pdf_tiff_callbacks), "libtiff");
+    tiff_reader *r = (tiff_reader *) pdc_malloc(p->pdc, sizeof(tiff_reader),
+                                                "libtiff");
+    std::memset(r, 0, sizeof *r);
+    r->fp = fp;
+    if (dir_at != NULL)
+        tiff_redirect(r, *dir_at);
+    pdf_tiff_callbacks *cb = &r->cb;
     cb->read = pdf_tiff_read_cb;
     cb->seek = pdf_tiff_seek_cb;
     cb->size = pdf_tiff_size_cb;
     cb->log = pdc_logg_is_enabled(p->pdc, 5, trc_image) ? pdf_tiff_log_cb
                                                          : NULL;
-    cb->opaque = fp;
+    cb->opaque = r;
 
     pdf_tiff_shim *sh =
         pdf_tiff_open(pdc_file_name(fp), cb, (size_t) TIFF_MAX_BYTES);
     if (sh == NULL)
-        pdc_free(p->pdc, cb);
+        pdc_free(p->pdc, r);
     return sh;
 }
 
@@ -867,9 +1117,26 @@ int pdf_process_TIFF_data(PDF *p, int imageslot)
         /* 1: the handle and the page */
         if (!pdf_is_TIFF_file(p, image->fp, tiff, pdc_false))
             return tiff_corrupt(p, image);
-        if (image->page != 1 &&
-            !pdf_tiff_set_directory(tiff_handle(image),
-                                    (unsigned) (image->page - 1))) {
+        bool there = true;
+        if (image->page != 1) {
+            tiff_dir_at at;
+            int found = image->page < 1
+                ? 0 : tiff_find_dir(p, image->fp,
+                                    (unsigned) (image->page - 1), &at);
+            if (found < 0) {
+                there = pdf_tiff_set_directory(tiff_handle(image),
+                                               (unsigned) (image->page - 1));
+            } else if (found == 0) {
+                there = false;
+            } else {
+                /* the directory read as if it were the first */
+                tiff_close(p, tiff);
+                pdc_fseek(image->fp, 0, SEEK_SET);
+                tiff->tif = tiff_open(p, image->fp, &at);
+                there = tiff->tif != NULL;
+            }
+        }
+        if (!there) {
             pdc_set_errmsg(p->pdc, 2402,
                            pdc_errprintf(p->pdc, "%d", image->page), "TIFF",
                            pdf_get_image_filename(p, image), 0);

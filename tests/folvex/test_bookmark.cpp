@@ -287,6 +287,91 @@ TEST_F(Bookmarks, CountsFollowTheOpenState)
               "  (b)\n");
 }
 
+/* Closed bookmarks inside open ones and open ones inside closed ones,
+ * children placed ahead of older siblings: every count is the number of
+ * descendants shown while the bookmark is open (hand-counted), negative
+ * for a closed one. */
+TEST_F(Bookmarks, CountsOfMixedOpenAndClosedTrees)
+{
+    ASSERT_EQ(client_call(p, [](PDF *p) {
+                  begin(p);
+                  PDF_begin_page_ext(p, 100, 100, "");
+                  auto add = [p](const char *title, int parent,
+                                 const char *more) {
+                      char opt[64];
+                      std::snprintf(opt, sizeof opt, "parent=%d %s", parent,
+                                    more);
+                      return PDF_create_bookmark(p, title, 0, opt);
+                  };
+                  int a = add("A", 0, "open=true");
+                  int b = add("B", a, "");
+                  int c = add("C", b, "open=true");
+                  int d = add("D", c, "open=true");
+                  add("E", d, "");
+                  int f = add("F", a, "");
+                  int g = add("G", f, "open=true");
+                  add("H", g, "");
+                  add("I", g, "index=0");
+                  add("J", a, "index=0 open=true");
+                  add("K", 0, "index=0 open=true");
+                  PDF_end_page_ext(p, "");
+                  PDF_end_document(p, "");
+              }),
+              0)
+        << PDF_get_errmsg(p);
+    expect_valid();
+    EXPECT_EQ(outline_text(file, {"Count"}),
+              "Count 5\n"
+              "(K)\n"
+              "(A) Count 3\n"
+              "  (J)\n"
+              "  (B) Count -3\n"
+              "    (C) Count 2\n"
+              "      (D) Count 1\n"
+              "        (E)\n"
+              "  (F) Count -3\n"
+              "    (G) Count 2\n"
+              "      (I)\n"
+              "      (H)\n");
+}
+
+/* A chain of open bookmarks, each the child of the one before, and a
+ * closed one at half depth: each counts the bookmarks below it down to
+ * the closed one's children, which do not count above it. */
+TEST_F(Bookmarks, CountsOfADeepOpenChain)
+{
+    const int depth = 2000;
+    ASSERT_EQ(client_call(p, [](PDF *p) {
+                  begin(p);
+                  PDF_begin_page_ext(p, 100, 100, "");
+                  int parent = 0;
+                  for (int i = 1; i <= depth; i++) {
+                      char opt[64];
+                      std::snprintf(opt, sizeof opt, "parent=%d open=%s",
+                                    parent, i == depth / 2 ? "false" : "true");
+                      parent = PDF_create_bookmark(p, "x", 0, opt);
+                  }
+                  PDF_end_page_ext(p, "");
+                  PDF_end_document(p, "");
+              }),
+              0)
+        << PDF_get_errmsg(p);
+    expect_valid();
+    std::string expected = "Count " + std::to_string(depth / 2) + "\n";
+    for (int i = 1; i <= depth; i++) {
+        expected += std::string(2 * (size_t) (i - 1), ' ') + "(x)";
+        int below = depth - i;
+        if (i < depth / 2)
+            expected += " Count " + std::to_string(depth / 2 - i);
+        else if (i == depth / 2)
+            expected += " Count -" + std::to_string(below);
+        else if (below > 0)
+            expected += " Count " + std::to_string(below);
+        expected += "\n";
+    }
+    EXPECT_EQ(outline_text(file, {"Count"}), expected);
+}
+
 TEST_F(Bookmarks, TextColourAndStyle)
 {
     ASSERT_EQ(client_call(p, [](PDF *p) {

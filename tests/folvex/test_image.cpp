@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -406,6 +407,80 @@ TEST_F(ImgDoc, ArraysGrowAndKeepHandles)
         << pdf.substr(pdf.rfind("/ProcSet") - 10, 200);
     EXPECT_EQ(count_of(pdf, "/Subtype/Image"), 131u);
     EXPECT_EQ(count_of(image_list(pdf), "gray"), 3u);
+}
+
+/* Closed slots are handed out again lowest first, also when they were
+ * closed in another order, and the array grows only when none is left. */
+TEST_F(ImgDoc, ClosedSlotsAreReusedLowestFirst)
+{
+    begin();
+    pvf("a.jpg", slurp_file(kImages + "photo-gray.jpg"));
+    for (int i = 0; i < 20; i++)
+        ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+    for (int im : {9, 3, 15, 4})
+        PDF_close_image(p, im);
+    std::vector<int> got;
+    for (int i = 0; i < 6; i++) {
+        ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+        got.push_back(g_image_load.result);
+    }
+    EXPECT_EQ(got, (std::vector<int>{3, 4, 9, 15, 20, 21}));
+    /* a load that fails leaves its slot free for the next one */
+    PDF_close_image(p, 1);
+    EXPECT_EQ(load(p, "jpeg", "missing.jpg"), 0);
+    EXPECT_EQ(g_image_load.result, -1);
+    ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(g_image_load.result, 1);
+    (void) finish();
+}
+
+/* Every page places a new image, the first image and, on every third
+ * page, a template, in varying order: each page lists exactly its own
+ * XObjects in ascending order of their names, as a scan of the whole
+ * table would. */
+TEST_F(ImgDoc, EachPageListsItsOwnXObjectsInAscendingOrder)
+{
+    begin();
+    pvf("a.jpg", slurp_file(kImages + "photo-gray.jpg"));
+    ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+    const int first = g_image_load.result;
+    int templ = PDF_begin_template_ext(p, 10, 10, "");
+    PDF_end_template(p);
+    const int templ_no = p->images[templ].no;
+
+    const int pages = 40;
+    std::vector<std::string> expected;
+    for (int i = 0; i < pages; i++) {
+        ASSERT_EQ(load(p, "jpeg", "a.jpg"), 0) << PDF_get_errmsg(p);
+        const int fresh = g_image_load.result;
+        std::vector<int> nos = {p->images[first].no, p->images[fresh].no};
+        PDF_begin_page_ext(p, 100, 100, "");
+        if (i % 2)
+            PDF_fit_image(p, fresh, 0, 0, "");
+        PDF_fit_image(p, first, 10, 10, "");
+        if (i % 3 == 0) {
+            PDF_fit_image(p, templ, 20, 20, "");
+            nos.push_back(templ_no);
+        }
+        if (i % 2 == 0)
+            PDF_fit_image(p, fresh, 0, 0, "");
+        PDF_end_page_ext(p, "");
+        if (i % 4 == 0)
+            PDF_close_image(p, fresh);
+        std::sort(nos.begin(), nos.end());
+        std::string dict = "/XObject<<";
+        for (int no : nos)
+            dict += "/I" + std::to_string(no) + " N 0 R\n";
+        expected.push_back(dict + ">>");
+    }
+    std::string pdf = finish(false);
+    std::vector<std::string> got;
+    const std::regex entry(" [0-9]+ 0 R\n");
+    for (size_t at = pdf.find("/XObject<<"); at != std::string::npos;
+         at = pdf.find("/XObject<<", at + 1))
+        got.push_back(std::regex_replace(
+            pdf.substr(at, pdf.find(">>", at) + 2 - at), entry, " N 0 R\n"));
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(ImgDoc, PageResourcesListMarkedXObjectsOnceAndSurviveSuspension)

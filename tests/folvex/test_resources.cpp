@@ -29,15 +29,17 @@ pdc_bool things_used(PDF *, int n) { return things[n].used; }
 void things_set_used(PDF *, int n, pdc_bool used) { things[n].used = used; }
 pdc_id things_obj_id(PDF *, int n) { return things[n].id; }
 
+/* the owner borrows the fonts' list of marks: the context has no fonts */
 const pdf_resource_kind things_kind = {
-    "/Thing", "/T", things_count, things_used, things_set_used,
-    things_obj_id, NULL, NULL, NULL
+    pdf_res_fonts, "/Thing", "/T", things_count, things_used,
+    things_set_used, things_obj_id
 };
 
-void flag(std::initializer_list<int> which)
+/* marks entries as drawing does, in the order given */
+void flag(PDF *p, std::initializer_list<int> which)
 {
     for (int n : which)
-        things[n].used = pdc_true;
+        pdf_mark_page_resource(p, &things_kind, n);
 }
 
 std::string flags()
@@ -73,7 +75,7 @@ TEST_F(ResourceKind, WriteListsFlaggedEntriesWithObjectsAndClearsTheFlags)
     EXPECT_EQ(run([](PDF *p) { pdf_write_page_resources(p, &things_kind); }),
               "");
 
-    flag({0, 2, 3});
+    flag(p, {0, 2, 3});
     EXPECT_EQ(run([](PDF *p) { pdf_write_page_resources(p, &things_kind); }),
               "/Thing<</T0 10 0 R\n/T3 13 0 R\n>>\n");
     EXPECT_EQ(flags(), "0000");
@@ -81,9 +83,67 @@ TEST_F(ResourceKind, WriteListsFlaggedEntriesWithObjectsAndClearsTheFlags)
               "");
 }
 
+/* the dictionary lists entries in ascending order whatever the order they
+ * were marked in, each once; an entry whose flag its owner cleared (its
+ * table was reset) is not listed, and marks again as new */
+TEST_F(ResourceKind, WriteListsMarksInAscendingOrderOnce)
+{
+    flag(p, {3, 1, 3, 0, 1});
+    EXPECT_EQ(flags(), "1101");
+    EXPECT_EQ(run([](PDF *p) { pdf_write_page_resources(p, &things_kind); }),
+              "/Thing<</T0 10 0 R\n/T1 11 0 R\n/T3 13 0 R\n>>\n");
+
+    flag(p, {1, 3});
+    things[1].used = pdc_false;
+    EXPECT_EQ(run([](PDF *p) { pdf_write_page_resources(p, &things_kind); }),
+              "/Thing<</T3 13 0 R\n>>\n");
+    flag(p, {3, 1});
+    things[1].used = pdc_false;
+    flag(p, {1});
+    EXPECT_EQ(run([](PDF *p) { pdf_write_page_resources(p, &things_kind); }),
+              "/Thing<</T1 11 0 R\n/T3 13 0 R\n>>\n");
+    EXPECT_EQ(flags(), "0000");
+}
+
+/* A dictionary costs the entries it lists, not the size of the table: a
+ * table of a million entries, two of them marked, is asked about a few
+ * entries only, for writing and for parking alike. */
+int big_asked = 0;
+unsigned char big_used[1000000];
+int big_count(PDF *) { return (int) sizeof big_used; }
+pdc_bool big_is_used(PDF *, int n) { big_asked++; return big_used[n]; }
+void big_set_used(PDF *, int n, pdc_bool used) { big_used[n] = (unsigned char) used; }
+pdc_id big_obj_id(PDF *, int n) { return 100 + n; }
+const pdf_resource_kind big_kind = {
+    pdf_res_xobjects, "/Big", "/B", big_count, big_is_used, big_set_used,
+    big_obj_id
+};
+
+TEST_F(ResourceKind, CostFollowsTheMarksNotTheTable)
+{
+    for (int round = 0; round < 2; round++) {
+        pdf_mark_page_resource(p, &big_kind, 999999);
+        pdf_mark_page_resource(p, &big_kind, 7);
+        big_asked = 0;
+        if (round == 0) {
+            EXPECT_EQ(run([](PDF *p) { pdf_write_page_resources(p, &big_kind); }),
+                      "/Big<</B7 107 0 R\n/B999999 1000099 0 R\n>>\n");
+        } else {
+            pdf_reslist rl;
+            pdf_init_reslist(&rl);
+            ASSERT_EQ(raised([&] { pdf_get_page_resources(p, &big_kind, &rl); }),
+                      0) << errmsg();
+            EXPECT_EQ(rl.length, 2);
+            pdc_free(p->pdc, rl.list);
+        }
+        EXPECT_LE(big_asked, 4);
+        EXPECT_EQ(big_used[7] + big_used[999999], 0);
+    }
+}
+
 TEST_F(ResourceKind, GetParksTheMarksAndMarkSetsThemAgain)
 {
-    flag({1, 2, 3});
+    flag(p, {3, 2, 1});
     pdf_reslist rl;
     pdf_init_reslist(&rl);
     ASSERT_EQ(raised([&] { pdf_get_page_resources(p, &things_kind, &rl); }),
@@ -125,7 +185,7 @@ TEST(PageResources, SuspendedPageKeepsItsFontsAndStates)
         for (int i = 0; i < 2; i++)
             p->fonts[i].obj_id = pdc_alloc_id(p->out);
         font_id = p->fonts[1].obj_id;
-        p->fonts[1].used_on_current_page = pdc_true;
+        pdf_mark_page_font(p, 1);
 
         int gs = pdf__create_gstate(p, "overprintmode 1");
         pdf__set_gstate(p, gs);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -603,6 +604,96 @@ TEST_F(TiffTest, PagesAreDirectories)
                          "Requested page 4 in TIFF image '"))
         << PDF_get_errmsg(p);
     finish({third});
+}
+
+/* The frames of a multi-page file, loaded in order, backwards and in a
+ * jumble, in one document: each image holds its own frame's samples
+ * (passed through for some frames, decoded for the others), whatever
+ * frame was read before it, and a frame past the last is refused. */
+TEST_F(TiffTest, FramesInAnyOrderGiveTheirOwnImages)
+{
+    for (bool bigendian : {false, true}) {
+        std::vector<Tif> pages;
+        for (int i = 0; i < 12; i++) {
+            Tif t = picture(10 + i, 3 + i % 4, 1, 8, PHOTOMETRIC_MINISBLACK);
+            for (size_t k = 0; k < t.px.size(); k++)
+                t.px[k] = (unsigned char) (t.px[k] + 17 * i);
+            t.compression = i % 3 == 2 ? COMPRESSION_PACKBITS : COMPRESSION_NONE;
+            t.bigendian = bigendian;
+            pages.push_back(t);
+        }
+        std::string path = tiff(pages);
+        begin();
+        std::vector<int> order;
+        for (int i = 1; i <= 12; i++)
+            order.push_back(i);
+        for (int i = 12; i >= 1; i--)
+            order.push_back(i);
+        for (int i : {5, 9, 2, 12, 1, 7, 8, 3, 11, 4, 6, 10})
+            order.push_back(i);
+        std::vector<int> handles;
+        for (int frame : order) {
+            int im = load(path, "page " + std::to_string(frame));
+            ASSERT_GE(im, 0) << frame << ": " << PDF_get_errmsg(p);
+            EXPECT_EQ(PDF_get_value(p, "imagewidth", im), 9 + frame);
+            handles.push_back(im);
+        }
+        EXPECT_EQ(load(path, "page 13"), -1);
+        EXPECT_EQ(PDF_get_errnum(p), 2402);
+        std::vector<XImage> xs = ximages(finish(handles));
+        ASSERT_EQ(xs.size(), order.size());
+        /* stored frames hold their samples, the run-length ones their
+         * strips as stored; every load of a frame gives the same image */
+        std::map<int, std::string> first;
+        for (size_t k = 0; k < order.size(); k++) {
+            const Tif &t = pages[(size_t) order[k] - 1];
+            std::string why = "frame " + std::to_string(order[k]) +
+                              (bigendian ? " big-endian" : "");
+            if (t.compression == COMPRESSION_NONE)
+                EXPECT_EQ(xs[k].data, std::string(t.px.begin(), t.px.end()))
+                    << why;
+            else
+                EXPECT_TRUE(contains(xs[k].dict, "/RunLengthDecode")) << why;
+            auto seen = first.emplace(order[k], xs[k].data);
+            EXPECT_EQ(xs[k].data, seen.first->second) << why;
+        }
+        PDF_delete(p);
+        p = PDF_new();
+    }
+}
+
+/* A file rewritten between two loads is read anew: its new frames, not
+ * the places of the old ones. */
+TEST_F(TiffTest, FramesOfAFileChangedBetweenLoads)
+{
+    auto frames = [](int n, int base) {
+        std::vector<Tif> pages;
+        for (int i = 0; i < n; i++) {
+            Tif t = picture(base + 3 * i, 4, 1, 8, PHOTOMETRIC_MINISBLACK);
+            for (size_t k = 0; k < t.px.size(); k++)
+                t.px[k] = (unsigned char) (t.px[k] ^ (base + i));
+            pages.push_back(t);
+        }
+        return pages;
+    };
+    std::string path = name();
+    std::vector<Tif> before = frames(3, 10), after = frames(6, 7);
+    ASSERT_TRUE(write_tiff(path, before));
+    begin();
+    int a = load(path, "page 3");
+    ASSERT_GE(a, 0) << PDF_get_errmsg(p);
+    ASSERT_TRUE(write_tiff(path, after));
+    int b = load(path, "page 5");
+    ASSERT_GE(b, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(PDF_get_value(p, "imagewidth", b), 7 + 12);
+    int c = load(path, "page 3");
+    ASSERT_GE(c, 0) << PDF_get_errmsg(p);
+    EXPECT_EQ(PDF_get_value(p, "imagewidth", c), 7 + 6);
+    std::vector<XImage> xs = ximages(finish({a, b, c}));
+    ASSERT_EQ(xs.size(), 3u);
+    EXPECT_EQ(xs[0].data, std::string(before[2].px.begin(), before[2].px.end()));
+    EXPECT_EQ(xs[1].data, std::string(after[4].px.begin(), after[4].px.end()));
+    EXPECT_EQ(xs[2].data, std::string(after[2].px.begin(), after[2].px.end()));
 }
 
 /* ---- resolution and orientation -------------------------------------------- */
