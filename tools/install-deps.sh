@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config python3
           zlib1g-dev libpng-dev libtiff-dev libjpeg-dev
           libgtest-dev libbenchmark-dev clang libclang-rt-dev
-          qpdf poppler-utils fonts-urw-base35 fonts-dejavu-core)
+          qpdf poppler-utils fonts-urw-base35 fonts-dejavu-core groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -66,7 +66,7 @@ static const char *const pdf_transition_pdfnames[] = {
 
 #define ACT_ANYLEN 65535.0
 
-static const pdc_defopt pdf_create_action_options[] = {
+extern const pdc_defopt pdf_create_action_options[] = {
     {"actionwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, NULL},
     {"destination", pdc_stringlist, 0, 1, 1, 0.0, ACT_ANYLEN, NULL},
@@ -111,7 +111,7 @@ static const pdc_defopt pdf_create_action_options[] = {
 
 #define EVT_HANDLES 1, 65535, 0.0, 0.0, NULL
 
-static const pdc_defopt pdf_annotevent_options[] = {
+extern const pdc_defopt pdf_annotevent_options[] = {
     {"activate", pdc_actionhandle, 0, EVT_HANDLES},
     {"enter", pdc_actionhandle, 0, EVT_HANDLES},
     {"exit", pdc_actionhandle, 0, EVT_HANDLES},
@@ -134,7 +134,7 @@ static const char *const pdf_annotevent_pdfkeys[] = {
     "A", "E", "X", "D", "U", "Fo", "Bl", "PO", "PC", "PV", "PI"
 };
 
-static const pdc_defopt pdf_bookmarkevent_options[] = {
+extern const pdc_defopt pdf_bookmarkevent_options[] = {
     {"activate", pdc_actionhandle, 0, EVT_HANDLES},
     PDC_OPT_TERMINATE
 };
@@ -143,7 +143,7 @@ static const pdc_keyconn pdf_bookmarkevent_keylist[] = {
 };
 static const char *const pdf_bookmarkevent_pdfkeys[] = {"A"};
 
-static const pdc_defopt pdf_pageevent_options[] = {
+extern const pdc_defopt pdf_pageevent_options[] = {
     {"open", pdc_actionhandle, 0, EVT_HANDLES},
     {"close", pdc_actionhandle, 0, EVT_HANDLES},
     PDC_OPT_TERMINATE
@@ -153,7 +153,7 @@ static const pdc_keyconn pdf_pageevent_keylist[] = {
 };
 static const char *const pdf_pageevent_pdfkeys[] = {"", "O", "C"};
 
-static const pdc_defopt pdf_documentevent_options[] = {
+extern const pdc_defopt pdf_documentevent_options[] = {
     {"open", pdc_actionhandle, 0, EVT_HANDLES},
     {"didprint", pdc_actionhandle, pdc_optflag_pdf14, EVT_HANDLES},
     {"didsave", pdc_actionhandle, pdc_optflag_pdf14, EVT_HANDLES},

@@ -124,7 +124,7 @@ static const pdc_keyconn pdf_perm_entries_pdfkeylist[] = {
 
 #define ANN_ANYLEN 65535.0
 
-static const pdc_defopt pdf_create_annot_options[] = {
+extern const pdc_defopt pdf_create_annot_options[] = {
     {"annotwarning", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"usercoordinates", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, NULL},
@@ -197,7 +197,7 @@ static const pdc_defopt pdf_create_annot_options[] = {
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_custom_list_options[] = {
+extern const pdc_defopt pdf_custom_list_options[] = {
     {"key", pdc_stringlist, pdc_optflag_required, 1, 1, 1.0, 127.0, NULL},
     {"type", pdc_keywordlist, pdc_optflag_required, 1, 1, 0.0, 0.0,
      pdf_keytype_keylist},

@@ -74,7 +74,7 @@ static const pdc_keyconn pdf_duplex_pdfkeylist[] = {
     {NULL, 0}
 };
 
-static const pdc_defopt pdf_viewerpreferences_options[] = {
+extern const pdc_defopt pdf_viewerpreferences_options[] = {
     {"centerwindow", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"direction", pdc_keywordlist, 0, 1, 1, 0.0, 0.0,
      pdf_textdirection_pdfkeylist},
@@ -223,7 +223,7 @@ pdc_bool pdf_parse_and_write_viewerpreferences(PDF *p, const char *optlist,
 
 /* ---- search index ------------------------------------------------------------------ */
 
-static const pdc_defopt pdf_search_options[] = {
+extern const pdc_defopt pdf_search_options[] = {
     {"filename", pdc_stringlist, pdc_optflag_required, 1, 1, 1.0, 1024.0,
      NULL},
     {"indextype", pdc_stringlist, 0, 1, 1, 0.0, 127.0, NULL},
@@ -294,7 +294,7 @@ struct pdf_attachments_s {
     pdc_off_t filesize;
 };
 
-static const pdc_defopt pdf_attachments_options[] = {
+extern const pdc_defopt pdf_attachments_options[] = {
     {"filename", pdc_stringlist, pdc_optflag_required, 1, 1, 1.0, 1024.0,
      NULL},
     {"description", pdc_stringlist, pdc_optflag_pdf16, 1, 1, 0.0,

@@ -605,7 +605,7 @@ extern const pdc_keyconn pdf_errpol_keylist[];
 
 #define PDF_FONT_REFUSED pdc_optflag_refused
 
-static const pdc_defopt pdf_load_font_options[] = {
+extern const pdc_defopt pdf_load_font_options[] = {
     {"autocidfont", pdc_booleanlist, PDF_FONT_REFUSED, 1, 1, 0, 0, NULL},
     {"autosubsetting", pdc_booleanlist, PDF_FONT_REFUSED, 1, 1, 0, 0, NULL},
     {"embedding", pdc_booleanlist, 0, 1, 1, 0, 0, NULL},

@@ -306,7 +306,7 @@ void pdf__setflat(PDF *p, pdc_scalar flat)
 /* most values of a dash array */
 #define PDF_MAX_DASHLENGTH 8
 
-static const pdc_defopt pdf_dashoptions[] = {
+extern const pdc_defopt pdf_dashoptions[] = {
     {"dasharray", pdc_scalarlist, 0, 2, PDF_MAX_DASHLENGTH, PDC_FLOAT_PREC,
      PDC_FLOAT_MAX, NULL},
     {"dashphase", pdc_scalarlist, 0, 1, 1, 0.0, PDC_FLOAT_MAX, NULL},

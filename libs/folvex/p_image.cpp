@@ -91,7 +91,7 @@ static const pdc_keyconn pdf_reftype_keys[] = {
 };
 
 /* the options of a load */
-static const pdc_defopt pdf_open_image_options[] = {
+extern const pdc_defopt pdf_open_image_options[] = {
     {"hypertextencoding", pdc_stringlist, 0, 1, 1, 0.0, 127.0, NULL},
     {"bitreverse", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"bpc", pdc_integerlist, pdc_optflag_keywordsonly, 1, 1, 0.0, 0.0,

@@ -33,7 +33,7 @@ static const pdc_keyconn pdf_dpi_keylist[] = {
     {NULL, 0}
 };
 
-static const pdc_defopt pdf_fit_xobject_options[] = {
+extern const pdc_defopt pdf_fit_xobject_options[] = {
     {"adjustpage", pdc_booleanlist, pdc_optflag_pdf13, 1, 1, 0.0, 0.0, NULL},
     {"blind", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"ignoreorientation", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},

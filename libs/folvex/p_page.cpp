@@ -152,7 +152,7 @@ const pdc_keyconn pdf_tgroup_cs_pdfkeylist[] = {
     {"group", pdc_stringlist, 0, 1, 1, 1.0, 127.0, NULL},                     \
     {"pagenumber", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, NULL},
 
-static const pdc_defopt pdf_begin_page_ext_options[] = {
+extern const pdc_defopt pdf_begin_page_ext_options[] = {
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"defaultgray", pdc_iccprofilehandle, pdc_optflag_refused, 1, 1, 0.0,
      2147483647.0, NULL},
@@ -167,21 +167,21 @@ static const pdc_defopt pdf_begin_page_ext_options[] = {
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_end_page_ext_options[] = {
+extern const pdc_defopt pdf_end_page_ext_options[] = {
     PDF_PAGE_COMMON_OPTIONS1
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_resume_page_options[] = {
+extern const pdc_defopt pdf_resume_page_options[] = {
     PDF_PAGE_POSITION_OPTIONS
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_suspend_page_options[] = {
+extern const pdc_defopt pdf_suspend_page_options[] = {
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_pagelabel_options[] = {
+extern const pdc_defopt pdf_pagelabel_options[] = {
     {"pagenumber", pdc_integerlist, 0, 1, 1, 1.0, 2147483647.0, NULL},
     {"group", pdc_stringlist, 0, 1, 1, 1.0, 127.0, NULL},
     {"style", pdc_keywordlist, pdc_optflag_exactcase, 1, 1, 0.0, 0.0,
@@ -192,7 +192,7 @@ static const pdc_defopt pdf_pagelabel_options[] = {
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_transgroup_options[] = {
+extern const pdc_defopt pdf_transgroup_options[] = {
     {"CS", pdc_keywordlist, 0, 1, 1, 0.0, 0.0, pdf_tgroup_cs_pdfkeylist},
     {"I", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"K", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},

@@ -116,7 +116,7 @@ static const pdc_keyconn pdf_shadingtype_keylist[] = {
     {NULL, 0}
 };
 
-static const pdc_defopt pdf_shading_options[] = {
+extern const pdc_defopt pdf_shading_options[] = {
     {"N", pdc_doublelist, pdc_optflag_nonzero, 1, 1, 0.0, PDC_FLOAT_MAX,
      NULL},
     {"r0", pdc_doublelist, 0, 1, 1, 0.0, PDC_FLOAT_MAX, NULL},
@@ -127,7 +127,7 @@ static const pdc_defopt pdf_shading_options[] = {
     PDC_OPT_TERMINATE
 };
 
-static const pdc_defopt pdf_shading_pattern_options[] = {
+extern const pdc_defopt pdf_shading_pattern_options[] = {
     {"gstate", pdc_gstatehandle, 0, 1, 1, 0.0, 0.0, NULL},
     PDC_OPT_TERMINATE
 };

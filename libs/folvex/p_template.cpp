@@ -24,7 +24,7 @@
 #include "pc_output.h"
 #include "pc_util.h"
 
-static const pdc_defopt pdf_begin_template_options[] = {
+extern const pdc_defopt pdf_begin_template_options[] = {
     {"topdown", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"transparencygroup", pdc_stringlist, pdc_optflag_pdf14, 1, 1, 1.0, 127.0,
      NULL},

@@ -205,6 +205,10 @@ void t3_code_glyphs(PDF *p, const pdf_t3font *t3, pdc_encoding enc,
 
 } /* namespace */
 
+/* the option table, for the generator of the reference */
+extern const pdc_defopt *const pdf_begin_font_optiontable =
+    pdf_begin_font_options;
+
 /* ---- the glyph table ------------------------------------------------------------ */
 
 void pdf_init_t3font(PDF *p, pdf_t3font *t3font, int capacity)

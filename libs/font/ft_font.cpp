@@ -11,7 +11,7 @@
 
 /* ---- messages ------------------------------------------------------------ */
 
-static const pdc_error_info fnt_errors[] = {
+extern const pdc_error_info fnt_errors[] = {
     {1, 7000, "Illegal fontstyle '$1' in font name", NULL},
     {1, 7001, "Font '$1': ", NULL},
     {0, 7002, "Host font not found", NULL},
@@ -47,10 +47,12 @@ static const pdc_error_info fnt_errors[] = {
      NULL},
 };
 
+extern const int fnt_errors_count =
+    (int) (sizeof fnt_errors / sizeof fnt_errors[0]);
+
 void fnt_register_errtab(pdc_core *pdc)
 {
-    pdc_register_errtab(pdc, FNT_ERRTAB_FIRST, fnt_errors,
-                        (int) (sizeof fnt_errors / sizeof fnt_errors[0]));
+    pdc_register_errtab(pdc, FNT_ERRTAB_FIRST, fnt_errors, fnt_errors_count);
 }
 
 /* ---- records -------------------------------------------------------------- */

@@ -49,7 +49,7 @@ const pdc_keyconn pdc_strform_keylist[] = {
     {NULL, 0}
 };
 
-static const pdc_defopt pdc_logg_options[] = {
+extern const pdc_defopt pdc_logg_options[] = {
     {"header", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"enable", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     {"disable", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},

@@ -26,7 +26,7 @@ const pdc_keyconn pdc_rescategories[] = {
     {NULL, 0}
 };
 
-static const pdc_defopt pdc_create_pvf_options[] = {
+extern const pdc_defopt pdc_create_pvf_options[] = {
     {"copy", pdc_booleanlist, 0, 1, 1, 0.0, 0.0, NULL},
     PDC_OPT_TERMINATE
 };
