@@ -75,6 +75,7 @@ void put(const std::string &name, const std::string &bytes)
 struct NameRun {
     /* the names as given: bytes (length 0) or UTF-16 (with a length) */
     std::string out, image, attach, fontres;
+    std::string docopts; /* options of the begin: a document attachment */
     int len;
     /* results */
     int begun, image_handle, font_handle;
@@ -86,7 +87,7 @@ void name_document(PDF *p)
 {
     NameRun &r = *g_run;
     int len = r.len ? (int) r.out.size() : 0;
-    r.begun = PDF_begin_document(p, r.out.c_str(), len, "");
+    r.begun = PDF_begin_document(p, r.out.c_str(), len, r.docopts.c_str());
     if (r.begun != 1)
         return;
     PDF_set_value(p, "compress", 0);
@@ -146,6 +147,8 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         put(image, png);
         put(font, ttf);
         put(attach, "attached text\n");
+        std::string docattach = base + "_doc.txt";
+        put(docattach, "document attachment\n");
 
         /* the same names in the form of the case */
         auto given = [&](const std::string &name) -> std::string {
@@ -173,6 +176,10 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         /* a resource is an 8-bit text: the font file's name as bytes */
         r.fontres = "NameFont=" +
                     (c.form == NameCase::utf8_mark ? given(font) : font);
+        /* an option list is an 8-bit text too */
+        r.docopts = "compatibility=1.7 attachments={{filename={" +
+                    (c.form == NameCase::bytes ? docattach : base + "_doc.txt") +
+                    "}}}";
         r.len = wide ? 1 : 0;
         r.begun = r.image_handle = r.font_handle = -2;
         r.ended = false;
@@ -199,6 +206,11 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         EXPECT_EQ(run("pdffonts '" + out + "' | grep -q FolvexTiny", &log), 0)
             << log;
         EXPECT_NE(slurp(out).find("attached text"), std::string::npos);
+        EXPECT_EQ(run("pdfdetach -list '" + out +
+                          "' | grep -q '_doc.txt$'",
+                      &log),
+                  0)
+            << log;
         /* nothing else was written: the directory holds the inputs and
          * this case's output only */
         EXPECT_EQ(run("ls '" + dir.path() + "' | grep -c '\\.pdf$' | "
