@@ -287,7 +287,8 @@ void pdf_write_search_indexes(PDF *p)
 /* ---- attachments ----------------------------------------------------------------- */
 
 struct pdf_attachments_s {
-    char *filename;                 /* host file name */
+    char *filename;                 /* file name shown in the document */
+    char *hostname;                 /* the file opened: the bytes given */
     char *name;                     /* name in the tree (PDF text), or NULL */
     char *description;              /* PDF text, or NULL */
     char *mimetype;                 /* or NULL */
@@ -343,6 +344,7 @@ static void pdc_cleanup_attachments_tmp(void *opaque, void *mem)
 
     for (int i = 0; i < block->n; i++) {
         pdc_free(p->pdc, recs[i].filename);
+        pdc_free(p->pdc, recs[i].hostname);
         pdc_free(p->pdc, recs[i].name);
         pdc_free(p->pdc, recs[i].description);
         pdc_free(p->pdc, recs[i].mimetype);
@@ -448,6 +450,8 @@ void pdf_parse_attachments_optlist(PDF *p, char **optlists, int ns,
 
         fat->filename =
             pdf_get_opt_filename(p, "filename", resopts, htenc, htcp);
+        fat->hostname =
+            pdc_strdup(pdc, pdc_get_opt_filename(pdc, "filename", resopts));
         if (pdf_get_opt_textlist(p, "description", resopts, htenc, htcp,
                                  pdc_true, NULL, &text, NULL))
             fat->description = copy_text(pdc, text);
@@ -458,7 +462,7 @@ void pdf_parse_attachments_optlist(PDF *p, char **optlists, int ns,
         if (pdc_get_optvalues("mimetype", resopts, NULL, &strlist))
             fat->mimetype = pdc_strdup(pdc, strlist[0]);
 
-        fat->filesize = pdf_check_file(p, fat->filename, pdc_true);
+        fat->filesize = pdf_check_file(p, fat->hostname, pdc_true);
     }
 }
 
@@ -504,7 +508,7 @@ void pdf_write_attachments(PDF *p)
         pdc_puts(out, ">>\n");
         pdc_puts(out, "endobj\n");
 
-        pdf_embed_file(p, ef_id, fat->filename, fat->mimetype,
+        pdf_embed_file(p, ef_id, fat->hostname, fat->mimetype,
                        fat->filesize);
 
         pdf_insert_name(p,

@@ -468,7 +468,10 @@ void pdf_put_pdffilename(PDF *p, const char *text)
 
 void pdf_put_pdfunifilename(PDF *p, const char *text)
 {
-    pdf_put_converted(p, text, -1, pdc_conv_reduce_bytes | pdc_conv_add_mark,
+    /* a file name is bytes: one that is no UTF-8 is shown as Latin-1 */
+    pdf_put_converted(p, text, -1,
+                      pdc_conv_reduce_bytes | pdc_conv_add_mark |
+                          pdc_conv_latin1_fallback,
                       pdc_true);
 }
 

@@ -2,8 +2,9 @@
  * name of the file opened, byte for byte, whether it is UTF-8, Latin-1,
  * invalid UTF-8 or CJK; a UTF-8 mark is dropped; a name given with its
  * length is UTF-16 and opens its UTF-8 form.  The output file, an image, a
- * font file named in the resources and an attached file are each opened
- * under every name; a name with a zero unit is refused. */
+ * font file named in the resources, an image in a search path, an attached
+ * file and a file attached to the document are each opened under every
+ * name; a name with a zero unit is refused. */
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -75,9 +76,11 @@ void put(const std::string &name, const std::string &bytes)
 struct NameRun {
     /* the names as given: bytes (length 0) or UTF-16 (with a length) */
     std::string out, image, attach, fontres;
+    std::string docopts; /* options of the begin: a document attachment */
+    std::string searchpath; /* a directory searched for "searched.png" */
     int len;
     /* results */
-    int begun, image_handle, font_handle;
+    int begun, image_handle, font_handle, searched_handle;
     bool ended;
 };
 NameRun *g_run;
@@ -86,11 +89,14 @@ void name_document(PDF *p)
 {
     NameRun &r = *g_run;
     int len = r.len ? (int) r.out.size() : 0;
-    r.begun = PDF_begin_document(p, r.out.c_str(), len, "");
+    r.begun = PDF_begin_document(p, r.out.c_str(), len, r.docopts.c_str());
     if (r.begun != 1)
         return;
     PDF_set_value(p, "compress", 0);
     PDF_set_parameter(p, "FontOutline", r.fontres.c_str());
+    PDF_set_parameter(p, "SearchPath", r.searchpath.c_str());
+    r.searched_handle = PDF_load_image(p, "auto", "searched.png", 0,
+                                       "errorpolicy=return");
     len = r.len ? (int) r.image.size() : 0;
     r.image_handle = PDF_load_image(p, "auto", r.image.c_str(), len,
                                     "errorpolicy=return");
@@ -146,6 +152,11 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         put(image, png);
         put(font, ttf);
         put(attach, "attached text\n");
+        std::string searched = base + "_dir";
+        ASSERT_EQ(mkdir(searched.c_str(), 0700), 0);
+        put(searched + "/searched.png", png);
+        std::string docattach = base + "_doc.txt";
+        put(docattach, "document attachment\n");
 
         /* the same names in the form of the case */
         auto given = [&](const std::string &name) -> std::string {
@@ -170,11 +181,18 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         r.out = given(out);
         r.image = given(image);
         r.attach = given(attach);
-        /* a resource is an 8-bit text: the font file's name as bytes */
+        /* a resource is an 8-bit text: the font file's and the search
+         * path's names as bytes */
         r.fontres = "NameFont=" +
                     (c.form == NameCase::utf8_mark ? given(font) : font);
+        /* an option list is an 8-bit text too */
+        r.docopts = "compatibility=1.7 attachments={{filename={" +
+                    (c.form == NameCase::bytes ? docattach : base + "_doc.txt") +
+                    "}}}";
+        r.searchpath =
+            c.form == NameCase::utf8_mark ? given(searched) : searched;
         r.len = wide ? 1 : 0;
-        r.begun = r.image_handle = r.font_handle = -2;
+        r.begun = r.image_handle = r.font_handle = r.searched_handle = -2;
         r.ended = false;
         g_run = &r;
 
@@ -188,6 +206,7 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         EXPECT_EQ(r.begun, 1) << msg;
         EXPECT_GE(r.image_handle, 0) << msg;
         EXPECT_GE(r.font_handle, 0) << msg;
+        EXPECT_GE(r.searched_handle, 0) << msg;
         EXPECT_TRUE(r.ended);
         ASSERT_TRUE(exists(out)) << "no output under the given name";
         std::string log;
@@ -199,6 +218,11 @@ TEST(FileNames, EveryFormOpensTheNamedFile)
         EXPECT_EQ(run("pdffonts '" + out + "' | grep -q FolvexTiny", &log), 0)
             << log;
         EXPECT_NE(slurp(out).find("attached text"), std::string::npos);
+        EXPECT_EQ(run("pdfdetach -list '" + out +
+                          "' | grep -q '_doc.txt$'",
+                      &log),
+                  0)
+            << log;
         /* nothing else was written: the directory holds the inputs and
          * this case's output only */
         EXPECT_EQ(run("ls '" + dir.path() + "' | grep -c '\\.pdf$' | "
