@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failing_heap.h"
 #include "image_fixture.h"
 
 #include "folvex.h"
@@ -894,6 +895,33 @@ TEST_F(Jpeg, MemoryDoesNotGrowWithTheFile)
                                     << " KB for " << c.size;
         unlink(large.c_str());
     }
+}
+
+/* a document in memory loading g_jpeg_file transcoded, passed through and
+ * inline */
+std::string g_jpeg_file;
+
+void jpeg_document(PDF *p)
+{
+    PDF_begin_document(p, "", 0, "");
+    PDF_begin_page_ext(p, 100, 100, "");
+    for (const char *opts : {"errorpolicy=return",
+                             "errorpolicy=return passthrough=true",
+                             "errorpolicy=return inline=true"}) {
+        int im = PDF_load_image(p, "jpeg", g_jpeg_file.c_str(), 0, opts);
+        if (im >= 0 && !std::strstr(opts, "inline")) {
+            PDF_fit_image(p, im, 0, 0, "");
+            PDF_close_image(p, im);
+        }
+    }
+    PDF_end_page_ext(p, "");
+    PDF_end_document(p, "");
+}
+
+TEST_F(Jpeg, EveryAllocationOfALoadMayFail)
+{
+    g_jpeg_file = input(with_extras(encode(picture(40, 24, 3))));
+    fheap_every_request_may_fail(jpeg_document, 20);
 }
 
 } // namespace

@@ -371,19 +371,6 @@ void interactive_document(PDF *p)
     PDF_end_document(p, "");
 }
 
-/* one run failing allocation n (0: none): the error number, -1 when the
- * context could not be made */
-int run_failing(long n)
-{
-    fheap.arm(n);
-    PDF *p = fheap_new();
-    if (p == nullptr)
-        return -1;
-    int err = client_call(p, interactive_document);
-    PDF_delete(p);
-    return err;
-}
-
 } // namespace
 
 TEST(Links, EveryAllocationOfTheInteractiveLayerMayFail)
@@ -395,17 +382,5 @@ TEST(Links, EveryAllocationOfTheInteractiveLayerMayFail)
         f << "attached\n";
     }
     g_attach_opts = "contents {f} filename {" + g_attach + "}";
-    ASSERT_EQ(run_failing(0), 0);
-    ASSERT_TRUE(fheap.live.empty());
-    const long total = fheap.count;
-    ASSERT_GT(total, 50);
-    for (long n = 1; n <= total; n++) {
-        int err = run_failing(n);
-        EXPECT_TRUE(err == 1000 || err == -1 || err == 0)
-            << "allocation " << n << ": error " << err;
-        EXPECT_TRUE(fheap.live.empty())
-            << "allocation " << n << ": " << fheap.live.size() << " left";
-        if (HasFailure())
-            break;
-    }
+    fheap_every_request_may_fail(interactive_document, 50);
 }
