@@ -460,6 +460,7 @@ TEST(Pixmount, OutputThatIsAnInputIsRefused)
     Result r = pixmount(d, "-o - -");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("%PDF-", 0), 0u);
+    check_pdf(d.file("stdout.txt"));
     EXPECT_EQ(slurp(d.file("a.jpg")), image);
 }
 
