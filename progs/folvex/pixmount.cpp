@@ -14,6 +14,36 @@
 
 namespace {
 
+/* whether the bytes of `s` are well-formed UTF-8 holding a non-ASCII
+ * character: such a file name is shown as UTF-8 in its bookmark */
+bool is_nonascii_utf8(const char *s)
+{
+    bool nonascii = false;
+    for (const unsigned char *u = (const unsigned char *) s; *u != 0;) {
+        if (*u < 0x80) {
+            u++;
+            continue;
+        }
+        int more;
+        unsigned long c;
+        if ((*u & 0xE0) == 0xC0) { more = 1; c = *u & 0x1F; }
+        else if ((*u & 0xF0) == 0xE0) { more = 2; c = *u & 0x0F; }
+        else if ((*u & 0xF8) == 0xF0) { more = 3; c = *u & 0x07; }
+        else return false;
+        for (int k = 1; k <= more; k++) {
+            if ((u[k] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (u[k] & 0x3F);
+        }
+        static const unsigned long least[] = {0, 0x80, 0x800, 0x10000};
+        if (c < least[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        u += more + 1;
+        nonascii = true;
+    }
+    return nonascii;
+}
+
 void usage()
 {
     static const char *const lines[] = {
@@ -114,7 +144,16 @@ bool convert(PDF *p, const settings &s, int nfiles, char *const files[])
                 std::snprintf(text, sizeof text, "Page %lld", page++);
                 PDF_create_bookmark(p, text, 0, "");
             } else if (frame == 1) {
-                parent = PDF_create_bookmark(p, filename, 0, "open");
+                /* a UTF-8 file name keeps its characters in the outline;
+                 * other names are shown byte for byte */
+                const char *title = filename;
+                if (is_nonascii_utf8(filename) &&
+                    std::strlen(filename) + 4 <= sizeof text) {
+                    std::snprintf(text, sizeof text, "\xEF\xBB\xBF%s",
+                                  filename);
+                    title = text;
+                }
+                parent = PDF_create_bookmark(p, title, 0, "open");
             } else {
                 std::snprintf(text, sizeof text, "page %d", frame);
                 std::snprintf(optlist, sizeof optlist, "parent=%d", parent);
@@ -197,7 +236,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Error: no image files given.\n");
         usage();
     }
-    if (s.outfile == nullptr) {
+    if (s.outfile == nullptr || *s.outfile == 0) {
         std::fprintf(stderr, "Error: no output file given.\n");
         usage();
     }

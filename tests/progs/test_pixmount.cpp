@@ -253,6 +253,8 @@ TEST(Pixmount, BadCommandLinesGiveMessageUsageAndStatus1)
     } cases[] = {
         {"-o out.pdf", "Error: no image files given.\n"},
         {"a.jpg", "Error: no output file given.\n"},
+        // an empty name would write the document to memory and lose it
+        {"-o '' a.jpg", "Error: no output file given.\n"},
         {"-g 1.5 -o out.pdf a.jpg", "Error: Bad gray level 1.5 for -g.\n"},
         {"-g -0.1 -o out.pdf a.jpg", "Error: Bad gray level -0.1 for -g.\n"},
         {"-r 0 -o out.pdf a.jpg", "Error: non-positive resolution.\n"},
@@ -532,6 +534,41 @@ TEST(Pixmount, FileNamesAreTheBytesGiven)
         std::set<std::string> want = {in, out, "stdout.txt", "stderr.txt"};
         EXPECT_EQ(listing(n.path()), want);
         check_pdf(n.file(out));
+    }
+}
+
+// A file name in UTF-8 is the bookmark's title in its own characters; a
+// name in other bytes is shown byte for byte, as an 8-bit text.
+TEST(Pixmount, BookmarkTitlesShowUtf8FileNames)
+{
+    TempDir d("pixmount");
+    write_jpeg(d.file("a.jpg"), 8, 8, 0, 1, 1);
+    const std::string image = slurp(d.file("a.jpg"));
+    const struct {
+        const char *name;
+        const char *title;      // as qpdf reads it, in UTF-8
+    } cases[] = {
+        {"caf\xC3\xA9", "caf\xC3\xA9.jpg"},
+        {"\xE5\x9B\xBE\xE5\x83\x8F", "\xE5\x9B\xBE\xE5\x83\x8F.jpg"},
+        {"caf\xE9", "caf\xC3\xA9.jpg"},           // Latin-1 byte E9
+        {"plain", "plain.jpg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir n("pixmount");
+        const std::string in = std::string(c.name) + ".jpg";
+        FILE *f = std::fopen(n.file(in).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+        Result r = pixmount(n, "-o out.pdf '" + in + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        check_pdf(n.file("out.pdf"));
+        std::string json;
+        EXPECT_EQ(run("qpdf --json=2 --json-key=outlines '" +
+                      n.file("out.pdf") + "'", &json), 0);
+        EXPECT_NE(json.find("\"title\": \"" + std::string(c.title) + "\""),
+                  std::string::npos) << json;
     }
 }
 
