@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     }
 
     const int lineend = std::strcmp(encoding, "ebcdic") == 0 ? 21 : '\n';
-    if (outfile == nullptr)
+    if (outfile == nullptr || *outfile == 0)
         usage();
 
     std::FILE *in = stdin;

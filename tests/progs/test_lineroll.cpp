@@ -189,6 +189,7 @@ TEST(Lineroll, CommandLinesAndStatuses)
         std::string err;
     } cases[] = {
         {"in.txt", 1, usage},
+        {"-o '' in.txt", 1, usage},
         {"-h -1 -o o.pdf in.txt", 1,
          std::string("Error: bad page height -1.000000!\n") + usage},
         {"-m -2 -o o.pdf in.txt", 1,
