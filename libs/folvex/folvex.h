@@ -820,9 +820,10 @@ FOLVEX_API void PDF_set_border_style(PDF *p, const char *style, double width);
  * The whole interface as one constant record of function pointers, for a
  * client that loads the library at run time: it looks up PDF_get_api()
  * alone, checks the size and the version fields against the ones it was
- * built with and calls everything else through the members.  Only
- * PDF_get_kern_amount, PDF_rcurveto, PDF_rlineto, PDF_rmoveto and
- * pdf_throw have no member. */
+ * built with and calls everything else through the members.  Each member
+ * points to the function of the same name, whose comment above describes
+ * it.  Only PDF_get_kern_amount, PDF_rcurveto, PDF_rlineto, PDF_rmoveto
+ * and pdf_throw have no member. */
 struct Folvex_api_s {
     size_t sizeof_Folvex_api;   /* the size of this record in bytes */
     int major;
