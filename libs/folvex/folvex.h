@@ -549,11 +549,13 @@ FOLVEX_API void PDF_set_info(PDF *p, const char *key, const char *value);
 /* As PDF_set_info(), with the value's length len in bytes (UTF-16 text). */
 FOLVEX_API void PDF_set_info2(PDF *p, const char *key, const char *value, int len);
 /* Returns the text of a parameter; modifier is 0 or the handle or number
- * the key takes.  Any scope (the key may restrict it).  Errors: 1220 for an
- * unknown key.  Keys: doc/reference/parameters.md.  See LIFETIME. */
+ * the key takes.  Any scope (the key may restrict it).  Errors: 1202 for an
+ * unknown key, 1220 for a key that is not read as text.  Keys:
+ * doc/reference/parameters.md.  See LIFETIME. */
 FOLVEX_API const char *PDF_get_parameter(PDF *p, const char *key, double modifier);
 /* Returns the number of a parameter; modifier is 0 or the handle the key
- * takes.  Any scope (the key may restrict it).  Keys:
+ * takes.  Any scope (the key may restrict it).  Errors: 1202 for an
+ * unknown key, 1220 for a key that is not read as a number.  Keys:
  * doc/reference/parameters.md. */
 FOLVEX_API double PDF_get_value(PDF *p, const char *key, double modifier);
 /* Sets a parameter to a text value.  Any scope (the key may restrict it).
