@@ -549,11 +549,13 @@ FOLVEX_API void PDF_set_info(PDF *p, const char *key, const char *value);
 /* As PDF_set_info(), with the value's length len in bytes (UTF-16 text). */
 FOLVEX_API void PDF_set_info2(PDF *p, const char *key, const char *value, int len);
 /* Returns the text of a parameter; modifier is 0 or the handle or number
- * the key takes.  Any scope (the key may restrict it).  Errors: 1220 for an
- * unknown key.  Keys: doc/reference/parameters.md.  See LIFETIME. */
+ * the key takes.  Any scope (the key may restrict it).  Errors: 1202 for an
+ * unknown key, 1220 for a key that is not read as text.  Keys:
+ * doc/reference/parameters.md.  See LIFETIME. */
 FOLVEX_API const char *PDF_get_parameter(PDF *p, const char *key, double modifier);
 /* Returns the number of a parameter; modifier is 0 or the handle the key
- * takes.  Any scope (the key may restrict it).  Keys:
+ * takes.  Any scope (the key may restrict it).  Errors: 1202 for an
+ * unknown key, 1220 for a key that is not read as a number.  Keys:
  * doc/reference/parameters.md. */
 FOLVEX_API double PDF_get_value(PDF *p, const char *key, double modifier);
 /* Sets a parameter to a text value.  Any scope (the key may restrict it).
@@ -820,9 +822,10 @@ FOLVEX_API void PDF_set_border_style(PDF *p, const char *style, double width);
  * The whole interface as one constant record of function pointers, for a
  * client that loads the library at run time: it looks up PDF_get_api()
  * alone, checks the size and the version fields against the ones it was
- * built with and calls everything else through the members.  Only
- * PDF_get_kern_amount, PDF_rcurveto, PDF_rlineto, PDF_rmoveto and
- * pdf_throw have no member. */
+ * built with and calls everything else through the members.  Each member
+ * points to the function of the same name, whose comment above describes
+ * it.  Only PDF_get_kern_amount, PDF_rcurveto, PDF_rlineto, PDF_rmoveto
+ * and pdf_throw have no member. */
 struct Folvex_api_s {
     size_t sizeof_Folvex_api;   /* the size of this record in bytes */
     int major;
