@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config python3
           zlib1g-dev libpng-dev libtiff-dev libjpeg-dev
-          libgtest-dev libbenchmark-dev clang libclang-rt-dev
+          libgtest-dev libbenchmark-dev libhpdf-dev clang libclang-rt-dev
           qpdf poppler-utils fonts-urw-base35 fonts-dejavu-core groff-base)
 missing=()
 for p in "${packages[@]}"; do
