@@ -282,6 +282,10 @@ void pdc_end_compress(pdc_output *out)
 
     pdc_deflater_s *zd = out->zd;
     /* the stream is over whatever the compressor says */
+    if (!zd->streaming && out->zstaged < PDC_ZWHOLE_MIN) {
+        zlib_start(out, zd);
+        zd->streaming = true;
+    }
     bool thrown = pdc_try(out->pdc, [&] {
         if (zd->streaming)
             zlib_finish(out, zd);

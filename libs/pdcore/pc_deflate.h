@@ -2,9 +2,10 @@
  *
  * A stream's bytes are gathered in one block, up to PDC_ZGATHER_MAX.  A
  * stream that ends within that bound is compressed in one whole-buffer
- * call (libdeflate, zlib format); one that outgrows it goes on through
- * zlib's streaming deflate, which is handed the gathered bytes first and
- * then takes the rest block by block.  Either way the stream is one zlib
+ * call (libdeflate, zlib format), a very short one by zlib; one that
+ * outgrows the bound goes on through zlib's streaming deflate, which is
+ * handed the gathered bytes first and then takes the rest block by
+ * block.  Either way the stream is one zlib
  * stream at the output's level, and the memory held stays bounded.
  *
  * Every block of both compressors comes from the output's core.  libdeflate
@@ -20,6 +21,11 @@
 
 /* largest block gathered before compression falls back to streaming */
 #define PDC_ZGATHER_MAX ((size_t) 8 << 20)
+
+/* smallest stream compressed in one call: below, the whole-buffer
+ * compressor's fixed cost (the setup of its tables) outweighs its speed,
+ * and zlib takes the stream */
+#define PDC_ZWHOLE_MIN ((size_t) 512)
 
 /* first size of the gathering block */
 #define PDC_ZGATHER_MIN ((size_t) 65536)

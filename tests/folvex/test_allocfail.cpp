@@ -390,8 +390,8 @@ TEST(AllocFail, ExceptionOfTheAllocatorBecomesANumberedError)
     const struct {
         const char *caller;
         void (*body)(PDF *);
-    } compressors[] = {{"libdeflate", whole_document},
-                       {"zlib", big_image_document}};
+    } compressors[] = {{"libdeflate", big_image_document},
+                       {"zlib", whole_document}};
     for (const auto &c : compressors) {
         heap.reset();
         PDF *p = heap_context();

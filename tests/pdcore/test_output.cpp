@@ -683,7 +683,7 @@ TEST_F(OutputTest, CompressionRoundTripAndLevelChanges)
 
 /* Streams beyond the gathering bound go on through the streaming
  * compressor, fed in small and large pieces; a small stream after each is
- * compressed whole again.  The gathering block never outgrows its bound,
+ * compressed whole again, a very short one by the streaming compressor.  The gathering block never outgrows its bound,
  * and the destination's buffer only grows for a stream compressed whole. */
 TEST_F(OutputTest, StreamsBeyondTheGatheringBound)
 {
@@ -699,6 +699,7 @@ TEST_F(OutputTest, StreamsBeyondTheGatheringBound)
                 " " + std::to_string((v >> 12) & 511) + " l\n";
     }
     const std::string small = text.substr(0, 5000);
+    const std::string tiny = text.substr(0, PDC_ZWHOLE_MIN - 1);
 
     struct Case {
         int level;
@@ -710,7 +711,7 @@ TEST_F(OutputTest, StreamsBeyondTheGatheringBound)
     std::vector<pdc_off_t> lengths;
     for (const Case &c : cases) {
         pdc_set_compresslevel(out, c.level);
-        const std::string *datas[] = {&text, &small};
+        const std::string *datas[] = {&text, &small, &tiny};
         for (const std::string *data : datas) {
             pdc_puts(out, ">>\n");
             pdc_begin_pdfstream(out);
