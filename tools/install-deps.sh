@@ -3,7 +3,7 @@
 # what is there already.  Runs as root (or through sudo when available).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config python3
-          zlib1g-dev libpng-dev libtiff-dev libjpeg-dev
+          zlib1g-dev libdeflate-dev libpng-dev libtiff-dev libjpeg-dev
           libgtest-dev libbenchmark-dev libhpdf-dev clang libclang-rt-dev
           qpdf poppler-utils fonts-urw-base35 fonts-dejavu-core groff-base)
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Folvex and runs every test: a normal build with warnings as errors
 # (with it the check of the exported names and the install test), then a
-# build under AddressSanitizer and UBSan (leak checking on), then every fuzz
-# target for a fixed time, all targets at once.
+# build under AddressSanitizer and UBSan (leak checking on), the threads
+# test under ThreadSanitizer, then every fuzz target for a fixed time, all
+# targets at once.
 #
 # Environment: FOLVEX_BUILD_ROOT (build folders, default build-ci),
 # FOLVEX_FUZZ_SECONDS (time per fuzz target, default 60).
@@ -30,6 +31,14 @@ cmake --build "$out/asan" -j "$jobs"
 (cd "$out/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j "$jobs")
+
+echo "== thread sanitizer (two contexts in two threads)"
+tsan=-fsanitize=thread
+cmake -S "$top" -B "$out/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLVEX_BENCH=OFF \
+      -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+      -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build "$out/tsan" -j "$jobs" --target test_threads
+TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tools/tsan.supp" "$out/tsan/tests/test_threads"
 
 if ls "$top"/fuzz/fuzz_*.cpp >/dev/null 2>&1 && command -v clang++ >/dev/null; then
   echo "== fuzz targets (${fuzz_seconds} s each, in parallel)"

@@ -76,7 +76,8 @@ R pdf_api(PDF *p, const char *fn, int mask, pdf_exit_kind kind,
         if (pdf_enter_api_v(p, fn, mask, fmt, args)) {
             if constexpr (std::is_void_v<decltype(worker())>) {
                 worker();
-                if (kind == exit_plain)
+                /* without a result to trace, only a release has work */
+                if (kind == exit_plain && release)
                     pdc_logg_exit_api(p->pdc, release, NULL);
             } else {
                 result = worker();

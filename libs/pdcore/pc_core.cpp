@@ -99,6 +99,9 @@ struct pdc_core_priv_s {
     int errnum;
     pdc_bool x_thrown;
     char apiname[APINAME_SIZE];
+    const char *apiname_src;   /* the name the current call entered with,
+                                * not yet copied to apiname; NULL when
+                                * apiname holds it */
     pdc_error_fp errorhandler;
     void *opaque;
     error_table err_tables[N_ERRTABS];
@@ -378,6 +381,7 @@ pdc_core *pdc_new_core(pdc_error_fp errorhandler, pdc_alloc_fp allocproc,
     pr->premsg = NULL;
     pr->errbuf[0] = 0;
     pr->apiname[0] = 0;
+    pr->apiname_src = NULL;
     pr->x_sp = -1;
     pr->x_sp0 = -1;
     pr->x_ssize = X_STACK_INIT;
@@ -1038,6 +1042,36 @@ void pdc_warning(pdc_core *pdc, int errnum, const char *parm1,
     pdc_set_warnmsg(pdc, errnum, parm1, parm2, parm3, parm4);
 }
 
+/* the name of the current call, as messages show it: without the prefix
+ * up to '_' for an object-oriented binding, without a trailing '2' for a
+ * binding; copied from the entry's name on first use */
+static const char *current_apiname(pdc_core *pdc)
+{
+    pdc_core_priv *pr = pdc->pr;
+    const char *name = pr->apiname_src;
+    if (name == NULL)
+        return pr->apiname;
+    pr->apiname_src = NULL;
+
+    if (pdc->objorient) {
+        const char *us = std::strchr(name, '_');
+        if (us != NULL)
+            name = us + 1;
+    }
+    if (*name == '\n')
+        ++name;
+
+    size_t len = 0;
+    while (len < APINAME_SIZE - 1 && name[len] != 0) {
+        pr->apiname[len] = name[len];
+        len++;
+    }
+    pr->apiname[len] = 0;
+    if (pdc->binding != NULL && len > 1 && pr->apiname[len - 1] == '2')
+        pr->apiname[len - 1] = 0;
+    return pr->apiname;
+}
+
 void pdc_error(pdc_core *pdc, int errnum, const char *parm1,
                const char *parm2, const char *parm3, const char *parm4)
 {
@@ -1057,7 +1091,7 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1,
         pr->errnum = errnum;
     }
 
-    const char *apiname = pr->errnum ? pr->apiname : "";
+    const char *apiname = pr->errnum ? current_apiname(pdc) : "";
     if (pr->x_sp <= pr->x_sp0) {
         pdc_logg(pdc, "\n[Last exception %d in %s]", pr->errnum, apiname);
         pdc_logg(pdc, "[\"%s\"]\n\n", pr->errbuf);
@@ -1070,9 +1104,10 @@ void pdc_error(pdc_core *pdc, int errnum, const char *parm1,
         /* nobody catches: hand the text to the error handler and stop */
         static char text[ERRBUF_SIZE + 64];
         const char *msg = pr->errbuf;
-        if (pr->apiname[0] != 0) {
+        const char *name = current_apiname(pdc);
+        if (name[0] != 0) {
             std::snprintf(text, sizeof text, "[%d] %s: %s",
-                          pr->errnum, pr->apiname, pr->errbuf);
+                          pr->errnum, name, pr->errbuf);
             msg = text;
         }
         pr->errorhandler(pr->opaque, PDC_ERRTYPE, msg);
@@ -1110,8 +1145,8 @@ void pdc_error_foreign(pdc_core *pdc, pdc_bool nomem, const char *file,
      * here, the caller goes on as for a library exception */
     try {
         if (nomem) {
-            pdc_error(pdc, 1000, pr->apiname[0] ? pr->apiname : "?", NULL,
-                      NULL, NULL);
+            const char *name = current_apiname(pdc);
+            pdc_error(pdc, 1000, name[0] ? name : "?", NULL, NULL, NULL);
         } else {
             char name[64];
             source_name(name, sizeof name, file);
@@ -1149,6 +1184,7 @@ pdc_jmpbuf *pdc_jbuf(pdc_core *pdc)
             pr->in_error = pdc_true;
             pr->errnum = 1000;
             pr->apiname[0] = 0;
+            pr->apiname_src = NULL;
             std::snprintf(pr->errbuf, ERRBUF_SIZE,
                           "Out of memory in TRY function (nesting level: %d)",
                           pr->x_sp + 1);
@@ -1260,7 +1296,7 @@ const char *pdc_get_errmsg(pdc_core *pdc)
 
 const char *pdc_get_apiname(pdc_core *pdc)
 {
-    return pdc->pr->apiname;
+    return current_apiname(pdc);
 }
 
 const char *pdc_get_errpref(pdc_core *pdc)
@@ -1280,25 +1316,8 @@ pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname)
     if (pr->in_error)
         return pdc_false;
 
-    const char *name = apiname;
-    if (pdc->objorient) {
-        const char *us = std::strchr(name, '_');
-        if (us != NULL)
-            name = us + 1;
-    }
-    if (*name == '\n')
-        ++name;
-
-    /* copied byte by byte: names are short, and this runs on every call */
-    size_t len = 0;
-    while (len < APINAME_SIZE - 1 && name[len] != 0) {
-        pr->apiname[len] = name[len];
-        len++;
-    }
-    pr->apiname[len] = 0;
-    if (pdc->binding != NULL && len > 1 && pr->apiname[len - 1] == '2')
-        pr->apiname[len - 1] = 0;
-
+    /* only the pointer: the name is copied when it is asked for */
+    pr->apiname_src = apiname;
     pr->errnum = 0;
     pr->x_sp0 = pr->x_sp;
     return pdc_true;

@@ -271,6 +271,8 @@ const char *pdc_get_errmsg(pdc_core *pdc);
 const char *pdc_get_apiname(pdc_core *pdc);
 const char *pdc_get_errpref(pdc_core *pdc);
 pdc_bool pdc_in_error(pdc_core *pdc);
+/* apiname must stay valid after the call (a literal): it is copied only
+ * when asked for */
 pdc_bool pdc_enter_api(pdc_core *pdc, const char *apiname);
 
 /* number of the frame stack's innermost entry (-1: none), and the value it

@@ -3,60 +3,14 @@
  * and the document digest. */
 #include "pc_output.h"
 #include "pc_bytescan.h"
+#include "pc_deflate.h"
 
-#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
 
 #include "pc_file.h"
 #include "pc_printf.h"
-
-/* ---- zlib's allocation hooks: never throw inside zlib's frames -------- */
-
-static voidpf pdc_zlib_alloc(voidpf opaque, uInt items, uInt size)
-{
-    pdc_core *pdc = (pdc_core *) opaque;
-    if (items != 0 && size > SIZE_MAX / items)
-        return Z_NULL;
-    return pdc_malloc_nothrow(pdc, (size_t) items * size, "zlib");
-}
-
-static void pdc_zlib_free(voidpf opaque, voidpf address)
-{
-    pdc_free((pdc_core *) opaque, address);
-}
-
-/* initialises the compressor with the current level; false on failure,
- * after raising the error: 1000 when zlib found no memory */
-static bool pdc_zlib_init(pdc_output *out)
-{
-    memset(&out->z, 0, sizeof out->z);
-    out->z.zalloc = pdc_zlib_alloc;
-    out->z.zfree = pdc_zlib_free;
-    out->z.opaque = (voidpf) out->pdc;
-    int level = out->compresslevel > 0 ? out->compresslevel
-                                       : Z_DEFAULT_COMPRESSION;
-    int rc = deflateInit(&out->z, level);
-    if (rc == Z_MEM_ERROR) {
-        pdc_error(out->pdc, 1000, "zlib", 0, 0, 0);
-        return false;
-    }
-    if (rc != Z_OK) {
-        pdc_error(out->pdc, 1050, "deflateInit", 0, 0, 0);
-        return false;
-    }
-    out->z_live = pdc_true;
-    return true;
-}
-
-static int pdc_zlib_end(pdc_output *out)
-{
-    if (!out->z_live)
-        return Z_OK;
-    out->z_live = pdc_false;
-    return deflateEnd(&out->z);
-}
 
 /* ---- the destination --------------------------------------------------- */
 
@@ -90,11 +44,6 @@ static pdc_bool pdc_init_stream(pdc_core *pdc, pdc_output *out,
     out->base_offset = 0;
     out->compressing = pdc_false;
     out->failed = pdc_false;
-
-    pdc_zlib_end(out);
-    if (!pdc_zlib_init(out))
-        return pdc_false;
-    out->compr_changed = pdc_false;
 
     out->fp = NULL;
     out->writeproc = pdc_writeproc_file;
@@ -135,9 +84,7 @@ static bool pdc_close_file(pdc_output *out)
     return ok;
 }
 
-/* makes room for len more bytes; false when there is no buffer to write to
- * (the destination failed) */
-static bool pdc_check_stream(pdc_output *out, size_t len)
+bool pdc_check_stream(pdc_output *out, size_t len)
 {
     if (out->basepos == NULL)
         return false;
@@ -209,7 +156,6 @@ pdc_bool pdc_init_output(void *opaque, pdc_output *out, int compatibility,
         out->file_offset[i] = PDC_OFF_UNUSED;
 
     out->compresslevel = 6;
-    out->compr_changed = pdc_false;
     out->flush = oc->flush;
     out->length = 0;
     out->start_pos = 0;
@@ -240,7 +186,7 @@ void pdc_close_output(pdc_output *out)
         pdc_flush_stream(out);
     });
     out->compressing = pdc_false;
-    pdc_zlib_end(out);
+    pdc_deflate_release(out);
     bool closed = pdc_close_file(out);
     pdc_free(out->pdc, out->file_offset);
     out->file_offset = NULL;
@@ -265,8 +211,7 @@ void pdc_cleanup_output(pdc_output *out, pdc_bool keep_buf)
     out->file_offset_capacity = 0;
 
     /* an output that was never closed (an aborted document) */
-    pdc_zlib_end(out);
-    out->compressing = pdc_false;
+    pdc_deflate_release(out);
     pdc_close_file(out);
     out->open = pdc_false;
 
@@ -283,45 +228,6 @@ void *pdc_get_opaque(pdc_output *out)
 
 /* ---- writing --------------------------------------------------------------- */
 
-/* hands bytes to the compressor, growing the buffer for its output */
-static void pdc_deflate_bytes(pdc_output *out, const void *data, size_t size)
-{
-    const Bytef *in = (const Bytef *) data;
-    while (size > 0) {
-        uInt chunk = size > (size_t) UINT_MAX ? UINT_MAX : (uInt) size;
-        size -= chunk;
-        out->z.next_in = (Bytef *) in;
-        out->z.avail_in = chunk;
-        in += chunk;
-        out->z.avail_out = 0;
-
-        while (out->z.avail_in > 0) {
-            if (out->z.avail_out == 0) {
-                if (!pdc_check_stream(out, out->z.avail_in / 4 + 16))
-                    return;
-                size_t room = (size_t) (out->maxpos - out->curpos);
-                out->z.next_out = (Bytef *) out->curpos;
-                out->z.avail_out = room > (size_t) UINT_MAX ? UINT_MAX
-                                                            : (uInt) room;
-            }
-            int rc = deflate(&out->z, Z_NO_FLUSH);
-            out->curpos = (pdc_byte *) out->z.next_out;
-            if (rc != Z_OK) {
-                pdc_error(out->pdc, 1050, "Z_NO_FLUSH", 0, 0, 0);
-                return;
-            }
-        }
-    }
-}
-
-/* the gathered bytes go to the compressor */
-static void pdc_deflate_staged(pdc_output *out)
-{
-    size_t n = out->zstaged;
-    out->zstaged = 0;
-    pdc_deflate_bytes(out, out->zstage, n);
-}
-
 void pdc_write_out(pdc_output *out, const void *data, size_t size)
 {
     if (out->basepos == NULL || size == 0) {
@@ -337,16 +243,7 @@ void pdc_write_out(pdc_output *out, const void *data, size_t size)
         return;
     }
 
-    /* one deflate call per gathered block, not per operator */
-    if (out->zstaged + size > sizeof out->zstage) {
-        pdc_deflate_staged(out);
-        if (size >= sizeof out->zstage) {
-            pdc_deflate_bytes(out, data, size);
-            return;
-        }
-    }
-    memcpy(out->zstage + out->zstaged, data, size);
-    out->zstaged += size;
+    pdc_deflate_write(out, data, size);
 }
 
 void pdc_putc(pdc_output *out, char c)
@@ -429,68 +326,11 @@ pdc_bool pdc_stream_not_empty(pdc_output *out)
 void pdc_set_compresslevel(pdc_output *out, int level)
 {
     out->compresslevel = level;
-    out->compr_changed = pdc_true;
 }
 
 int pdc_get_compresslevel(pdc_output *out)
 {
     return out->compresslevel;
-}
-
-void pdc_begin_compress(pdc_output *out)
-{
-    if (out->compresslevel == 0) {
-        out->compressing = pdc_false;
-        return;
-    }
-    if (out->basepos == NULL)
-        return;
-
-    if (out->compr_changed || !out->z_live) {
-        if (pdc_zlib_end(out) != Z_OK) {
-            pdc_error(out->pdc, 1050, "deflateEnd", 0, 0, 0);
-            return;
-        }
-        if (!pdc_zlib_init(out))
-            return;
-        out->compr_changed = pdc_false;
-    } else if (deflateReset(&out->z) != Z_OK) {
-        pdc_error(out->pdc, 1050, "deflateReset", 0, 0, 0);
-        return;
-    }
-    out->z.avail_in = 0;
-    out->zstaged = 0;
-    out->compressing = pdc_true;
-}
-
-void pdc_end_compress(pdc_output *out)
-{
-    if (!out->compressing)
-        return;
-
-    if (out->compresslevel > 0) {
-        int rc;
-        pdc_deflate_staged(out);
-        out->z.avail_in = 0;
-        do {
-            if (!pdc_check_stream(out, 128)) {
-                out->compressing = pdc_false;
-                return;
-            }
-            size_t room = (size_t) (out->maxpos - out->curpos);
-            out->z.next_out = (Bytef *) out->curpos;
-            out->z.avail_out = room > (size_t) UINT_MAX ? UINT_MAX
-                                                        : (uInt) room;
-            rc = deflate(&out->z, Z_FINISH);
-            out->curpos = (pdc_byte *) out->z.next_out;
-            if (rc != Z_STREAM_END && rc != Z_OK) {
-                out->compressing = pdc_false;
-                pdc_error(out->pdc, 1050, "Z_FINISH", 0, 0, 0);
-                return;
-            }
-        } while (rc != Z_STREAM_END);
-    }
-    out->compressing = pdc_false;
 }
 
 const char *pdc_get_pdfversion(pdc_core *pdc, int compatibility)

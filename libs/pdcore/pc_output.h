@@ -1,7 +1,8 @@
 /* The PDF output stream and the PDF file structure written through it.
  *
  * pdc_output is the byte sink of one document: a growable buffer, deflate
- * compression of PDF stream data on the way in, the running file offset and
+ * compression of PDF stream data on the way in (pc_deflate.h), the running
+ * file offset and
  * one destination (a file opened by name, standard output, a caller's FILE
  * stream or write procedure, or the buffer itself for output to memory).
  *
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "pc_core.h"
 #include "pc_md5.h"
 
@@ -32,6 +31,7 @@ typedef enum {
 } pdc_flush_state;
 
 typedef struct pdc_output_s pdc_output;
+typedef struct pdc_deflater_s pdc_deflater;
 
 /* a destination: returns the number of bytes it took */
 typedef size_t (*pdc_writeproc_t)(pdc_output *out, void *data, size_t size);
@@ -42,9 +42,6 @@ typedef size_t (*pdc_writeproc_t)(pdc_output *out, void *data, size_t size);
 
 /* buffer of a file the output opens itself */
 #define PDC_FILEBUF_SIZE 65536
-
-/* bytes gathered before they are handed to the compressor */
-#define PDC_ZSTAGE_SIZE 16384
 
 /* capacity of a fresh offset table, largest object id of a document */
 #define PDC_FILEOFFSET_CHUNK 2048
@@ -78,11 +75,12 @@ struct pdc_output_s {
 
     pdc_bool compressing;      /* a deflate stream is open */
     pdc_flush_state flush;
-    z_stream z;                /* the one compressor of the output */
-    pdc_bool z_live;           /* z holds an initialised compressor */
+    pdc_deflater *zd;          /* the compressors, NULL before the first
+                                * compressed stream */
+    pdc_byte *zstage;          /* the open stream's bytes, gathered here
+                                * for the compressor; NULL, or zstage_size */
+    size_t zstage_size;
     size_t zstaged;            /* bytes waiting in zstage */
-    pdc_byte zstage[PDC_ZSTAGE_SIZE]; /* small writes are gathered here
-                                * and handed to the compressor at once */
 
     FILE *fp;                  /* file destination, or NULL */
     char *fpbuf;               /* the buffer of a file opened here, NULL */
@@ -91,7 +89,6 @@ struct pdc_output_s {
                                 * output, no buffer to fetch */
 
     int compresslevel;         /* 0..9, 0 = no compression */
-    pdc_bool compr_changed;    /* level changed since the last init */
 
     pdc_off_t length;          /* length of the last PDF stream */
     pdc_off_t *file_offset;    /* file offset per object id */
@@ -120,7 +117,7 @@ void pdc_write_out(pdc_output *out, const void *data, size_t size);
 /* bytes to the stream; while compressing, short pieces are only gathered */
 inline void pdc_write(pdc_output *out, const void *data, size_t size)
 {
-    if (out->compressing && size < PDC_ZSTAGE_SIZE - out->zstaged) {
+    if (out->compressing && size < out->zstage_size - out->zstaged) {
         std::memcpy(out->zstage + out->zstaged, data, size);
         out->zstaged += size;
         return;

@@ -338,8 +338,41 @@ char *pdc_ftoa(pdc_core *pdc, const char *format, char *buf, double x)
     return buf + n;
 }
 
+/* "00" to "99" */
+static const char two_digits[] =
+    "0001020304050607080910111213141516171819"
+    "2021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859"
+    "6061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/* the len lowest decimal digits of n, ending just before e */
+static inline void put_digits(char *e, unsigned long n, int len)
+{
+    for (; len >= 2; len -= 2, n /= 100) {
+        e -= 2;
+        std::memcpy(e, two_digits + 2 * (n % 100), 2);
+    }
+    if (len)
+        *--e = (char) ('0' + n % 10);
+}
+
+/* n (below 10^10) in decimal at p; returns the position after it */
+static inline char *put_decimal(char *p, unsigned long n)
+{
+    int len = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4
+            : n < 100000 ? 5 : n < 1000000 ? 6 : n < 10000000 ? 7
+            : n < 100000000 ? 8 : n < 1000000000 ? 9 : 10;
+    put_digits(p + len, n, len);
+    return p + len;
+}
+
 char *pdc_ftoa_pdfconf(pdc_core *pdc, char *buf, double x)
 {
+    /* the smallest magnitude written as itself, per count of decimals */
+    static const double one_step[7] = {1.0, 1.0 / 10, 1.0 / 100, 1.0 / 1000,
+                                       1.0 / 10000, 1.0 / 100000,
+                                       1.0 / 1000000};
     int d = pdc ? pdc->floatdigits : 4;
     char *p = buf;
 
@@ -364,15 +397,11 @@ char *pdc_ftoa_pdfconf(pdc_core *pdc, char *buf, double x)
             pdc_error(pdc, 1906, num, NULL, NULL, NULL);
             return buf;
         }
-        char scratch[16];
-        char *end = scratch + sizeof scratch;
-        char *s = digits_rtl(end, (unsigned long long) (x + 0.5), 10);
-        std::memcpy(p, s, (size_t) (end - s));
-        return p + (end - s);
+        return put_decimal(p, (unsigned long) (x + 0.5));
     }
 
     const long long pw = pow10_tab[d];
-    if (x <= 1.0 / (double) pw) {
+    if (x <= one_step[d]) {
         *p++ = '0';
         *p++ = '.';
         for (int i = 1; i < d; i++) *p++ = '0';
@@ -380,31 +409,23 @@ char *pdc_ftoa_pdfconf(pdc_core *pdc, char *buf, double x)
         return p;
     }
 
-    double ip;
-    double fp = std::modf(x, &ip);
-    long long i = (long long) ip;
-    long long f = (long long) (fp * (double) pw + 0.5);
+    /* integer part and rounded decimals; below 2^15 the subtraction of
+     * the integer part is exact */
+    long long i = (long long) x;
+    long long f = (long long) ((x - (double) i) * (double) pw + 0.5);
     if (f >= pw) {
         i++;
         f = 0;
     }
-
-    char scratch[16];
-    char *end = scratch + sizeof scratch;
-    char *s = digits_rtl(end, (unsigned long long) i, 10);
-    std::memcpy(p, s, (size_t) (end - s));
-    p += end - s;
-
+    p = put_decimal(p, (unsigned long) i);
     if (f != 0) {
-        *p++ = '.';
-        char frac[8];
-        for (int k = d - 1; k >= 0; k--) {
-            frac[k] = (char) ('0' + f % 10);
-            f /= 10;
-        }
         int len = d;
-        while (frac[len - 1] == '0') len--;
-        std::memcpy(p, frac, (size_t) len);
+        while (f % 10 == 0) {
+            f /= 10;
+            len--;
+        }
+        *p++ = '.';
+        put_digits(p + len, (unsigned long) f, len);
         p += len;
     }
     return p;
@@ -432,6 +453,35 @@ int pdc_vxprintf(pdc_core *pdc, pdc_bool pdfconf, pdc_limitkind ltd, char *cp,
         if (f > run && !out.write(run, (size_t) (f - run))) break;
         if (*f == 0) break;
         f++;  /* '%' */
+
+        /* the conversions of PDF output, without flags, width or
+         * precision: the same text as the full path below, sooner */
+        if (pdfconf && (*f == 'f' || *f == 'g')) {
+            f++;
+            double x = va_arg(ap, double);
+            out.terminate();  /* 1906 and 1907 leave a terminated text */
+            char num[PDC_NUM_BUFSIZE];
+            char *e = pdc_ftoa_pdfconf(pdc, num, x);
+            if (e == num || !out.write(num, (size_t) (e - num))) break;
+            continue;
+        }
+        if (*f == 'd') {
+            f++;
+            long long v = va_arg(ap, int);
+            char num[24];
+            char *end = num + sizeof num;
+            char *s = digits_rtl(end, magnitude(v), 10);
+            if (v < 0) *--s = '-';
+            if (!out.write(s, (size_t) (end - s))) break;
+            continue;
+        }
+        if (*f == 's') {
+            f++;
+            const char *s = va_arg(ap, const char *);
+            if (s == NULL) s = "(NULL)";
+            if (!out.write(s, strlen(s))) break;
+            continue;
+        }
 
         int width = 0;
         int prec = -1;

@@ -29,6 +29,9 @@ struct Heap {
     long throw_at = 0;      /* this one throws; 0: none */
     bool throw_other = false;   /* a std::runtime_error, not bad_alloc */
     const char *throw_caller = nullptr; /* the first request of it throws */
+    const char *fail_prefix = nullptr; /* requests whose caller starts so */
+    long prefix_count = 0;  /* ... counted here */
+    long fail_prefix_at = 0; /* this one of them fails */
     std::string failed_caller;
 
     void reset()
@@ -36,6 +39,8 @@ struct Heap {
         count = fail_at = fail_from = throw_at = 0;
         throw_other = false;
         throw_caller = nullptr;
+        fail_prefix = nullptr;
+        prefix_count = fail_prefix_at = 0;
         failed_caller.clear();
     }
 
@@ -53,7 +58,12 @@ struct Heap {
                 throw std::runtime_error("client allocator");
             throw std::bad_alloc();
         }
-        if (count == fail_at || (fail_from != 0 && count >= fail_from)) {
+        bool of_prefix = fail_prefix != nullptr && caller != nullptr &&
+                         std::strncmp(caller, fail_prefix,
+                                      std::strlen(fail_prefix)) == 0 &&
+                         ++prefix_count == fail_prefix_at;
+        if (of_prefix || count == fail_at ||
+            (fail_from != 0 && count >= fail_from)) {
             if (failed_caller.empty())
                 failed_caller = caller != nullptr ? caller : "";
             return true;
@@ -107,6 +117,18 @@ struct Result {
 Result result;
 std::string document;       /* the finished document */
 
+/* ends the document and keeps what it holds */
+void end_and_keep(PDF *p)
+{
+    PDF_end_document(p, "");
+
+    long size = 0;
+    const char *buf = PDF_get_buffer(p, &size);
+    result.size = size;
+    if (buf != nullptr && size > 0)
+        document.assign(buf, (size_t) size);
+}
+
 /* A pattern, an extended graphics state and three pages that use both,
  * in memory.  A plain function: the jump back skips no destructors. */
 void whole_document(PDF *p)
@@ -131,13 +153,45 @@ void whole_document(PDF *p)
         PDF_fill(p);
         PDF_end_page_ext(p, "");
     }
-    PDF_end_document(p, "");
+    end_and_keep(p);
+}
 
-    long size = 0;
-    const char *buf = PDF_get_buffer(p, &size);
-    result.size = size;
-    if (buf != nullptr && size > 0)
-        document.assign(buf, (size_t) size);
+/* A page with an image whose data outgrow what is compressed in one
+ * call, so that the stream goes on through the streaming compressor, a
+ * smaller image that grows the gathering block, and a small page
+ * compressed whole. */
+std::string big_raw;
+
+void big_image_document(PDF *p)
+{
+    const int w = 2048, h = 1500;
+    if (big_raw.empty()) {
+        big_raw.resize((size_t) w * h * 3);
+        unsigned v = 1;
+        for (size_t i = 0; i < big_raw.size(); i++) {
+            v = v * 1103515245u + 12345u;
+            big_raw[i] = (char) ((i % 7) ? (i / 3) & 0xFF : v >> 24);
+        }
+    }
+    result.begin = PDF_begin_document(p, "", 0, "");
+    if (result.begin == -1)
+        return;
+    PDF_set_value(p, "compress", 1);
+    int im = PDF_open_image(p, "raw", "memory", big_raw.data(),
+                            (long) big_raw.size(), w, h, 3, 8, "");
+    int small = PDF_open_image(p, "raw", "memory", big_raw.data(),
+                               600 * 600 * 3, 600, 600, 3, 8, "");
+    PDF_begin_page_ext(p, 200, 200, "");
+    PDF_place_image(p, im, 0, 0, 0.05);
+    PDF_place_image(p, small, 100, 100, 0.1);
+    PDF_end_page_ext(p, "");
+    PDF_close_image(p, im);
+    PDF_close_image(p, small);
+    PDF_begin_page_ext(p, 200, 200, "");
+    PDF_rect(p, 10, 10, 100, 100);
+    PDF_fill(p);
+    PDF_end_page_ext(p, "");
+    end_and_keep(p);
 }
 
 /* the client's try level around body: 0, or the error number caught */
@@ -154,10 +208,17 @@ int in_try_level(PDF *p, void (*body)(PDF *))
 enum Outcome { complete, out_of_memory, no_context, other };
 
 /* one run of the whole document with allocation n failing (0: none) */
-Outcome run_document(long n, std::string *why, std::string *pdf = nullptr)
+Outcome run_document(long n, std::string *why, std::string *pdf = nullptr,
+                     void (*body)(PDF *) = whole_document,
+                     const char *prefix = nullptr)
 {
     heap.reset();
-    heap.fail_at = n;
+    if (prefix != nullptr) {
+        heap.fail_prefix = prefix;
+        heap.fail_prefix_at = n;
+    } else {
+        heap.fail_at = n;
+    }
     result = Result{0, 0};
     document.clear();
 
@@ -166,7 +227,7 @@ Outcome run_document(long n, std::string *why, std::string *pdf = nullptr)
     if (p == nullptr)
         return no_context;
 
-    int errnum = in_try_level(p, whole_document);
+    int errnum = in_try_level(p, body);
     std::string msg = PDF_get_errmsg(p);
     if (errnum == 1000 && msg.rfind("Out of memory", 0) == 0) {
         outcome = out_of_memory;
@@ -185,6 +246,19 @@ Outcome run_document(long n, std::string *why, std::string *pdf = nullptr)
     return outcome;
 }
 
+/* a finished document passes qpdf --check */
+void expect_sound(const std::string &pdf, const char *name)
+{
+    std::string path = temp_name("allocfail", name);
+    FILE *fp = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    std::fwrite(pdf.data(), 1, pdf.size(), fp);
+    std::fclose(fp);
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + path + "'", &out), 0) << out;
+    std::remove(path.c_str());
+}
+
 } // namespace
 
 TEST(AllocFail, EveryAllocationOfAWholeDocument)
@@ -197,14 +271,7 @@ TEST(AllocFail, EveryAllocationOfAWholeDocument)
     const long total = heap.count;
     ASSERT_GT(total, 20);
 
-    std::string path = temp_name("allocfail", "document.pdf");
-    FILE *fp = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    std::fwrite(pdf.data(), 1, pdf.size(), fp);
-    std::fclose(fp);
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + path + "'", &out), 0) << out;
-    std::remove(path.c_str());
+    expect_sound(pdf, "document.pdf");
 
     int failures = 0;
     for (long n = 1; n <= total; n++) {
@@ -219,6 +286,34 @@ TEST(AllocFail, EveryAllocationOfAWholeDocument)
     }
     /* most failures reach the client; some are survived on the way */
     EXPECT_GT(failures, total / 2);
+}
+
+/* Every allocation of the compressors (both of them, the gathering block)
+ * fails in turn, in a document with a stream of each kind. */
+TEST(AllocFail, EveryAllocationOfTheCompressors)
+{
+    std::string why, pdf;
+    ASSERT_EQ(run_document(0, &why, &pdf, big_image_document), complete)
+        << why;
+    ASSERT_TRUE(heap.live.empty());
+    expect_sound(pdf, "bigimage.pdf");
+
+    for (const char *prefix : {"zlib", "libdeflate", "pdc_deflate",
+                               "pdc_begin_compress"}) {
+        ASSERT_EQ(run_document(0, &why, nullptr, big_image_document,
+                               prefix), complete) << why;
+        const long total = heap.prefix_count;
+        EXPECT_GT(total, 0) << prefix;
+        for (long n = 1; n <= total; n++) {
+            Outcome o = run_document(n, &why, nullptr, big_image_document,
+                                     prefix);
+            EXPECT_EQ(o, out_of_memory) << prefix << " allocation " << n
+                                        << " of " << total << ": " << why;
+            EXPECT_TRUE(heap.live.empty())
+                << heap.live.size() << " blocks live after " << prefix
+                << " allocation " << n << " failed";
+        }
+    }
 }
 
 namespace {
@@ -290,15 +385,23 @@ TEST(AllocFail, ExceptionOfTheAllocatorBecomesANumberedError)
         EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
     }
 
-    /* the compressor allocates from C code, which no exception may cross:
-     * its request throws, zlib sees a refusal */
-    heap.reset();
-    PDF *p = heap_context();
-    ASSERT_NE(p, nullptr);
-    heap.throw_caller = "zlib";
-    EXPECT_EQ(in_try_level(p, whole_document), 1000);
-    EXPECT_STREQ(PDF_get_errmsg(p), "Out of memory in function zlib");
-    PDF_delete(p);
-    EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
+    /* the compressors allocate from C code, which no exception may cross:
+     * the request throws, the compressor sees a refusal */
+    const struct {
+        const char *caller;
+        void (*body)(PDF *);
+    } compressors[] = {{"libdeflate", big_image_document},
+                       {"zlib", whole_document}};
+    for (const auto &c : compressors) {
+        heap.reset();
+        PDF *p = heap_context();
+        ASSERT_NE(p, nullptr);
+        heap.throw_caller = c.caller;
+        EXPECT_EQ(in_try_level(p, c.body), 1000) << c.caller;
+        EXPECT_EQ(PDF_get_errmsg(p),
+                  std::string("Out of memory in function ") + c.caller);
+        PDF_delete(p);
+        EXPECT_TRUE(heap.live.empty()) << heap.live.size() << " blocks live";
+    }
     heap.reset();
 }

@@ -205,7 +205,9 @@ TEST_F(WriteFail, EveryFailedWriteReachesTheClientInEveryFlushMode)
         if (std::strcmp(mode, "none") == 0)
             EXPECT_EQ(calls, 1);
         else
-            EXPECT_GT(calls, 6); /* the images alone fill the buffer 6 times */
+            /* more than one call a page and one at the end: the images
+             * fill the buffer while they load */
+            EXPECT_GT(calls, 5);
 
         std::string file = dir.file(std::string("good_") + mode + ".pdf");
         FILE *f = std::fopen(file.c_str(), "wb");

@@ -20,6 +20,7 @@
 
 #include "folvex.h"
 #include "pc_core.h"
+#include "pc_deflate.h"
 #include "pc_output.h"
 #include "pdf_tools.h"
 #include "temp_files.h"
@@ -578,26 +579,37 @@ TEST_F(OutputTest, ShortWriteRaisesAndStopsOutput)
     EXPECT_EQ(good.data.size(), 15u);
 }
 
+/* a stream compressed whole fills the buffer at its end, a larger one
+ * while it is written */
 TEST_F(OutputTest, ShortWriteWhileCompressingWhenBufferFull)
 {
-    Sink sink;
-    sink.shortfall = 1;
-    ASSERT_TRUE(open_sink(&sink));
-    pdc_begin_pdfstream(out);
     std::string noise;
     unsigned v = 1;
-    for (int i = 0; i < 400000; i++) {
+    for (size_t i = 0; i < PDC_ZGATHER_MAX + 400000; i++) {
         v = v * 1103515245u + 12345u;
         noise += (char) (v >> 24);
     }
-    EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), noise.size()); }),
-              1014);
-    EXPECT_EQ(sink.calls, 1);
-    EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), noise.size()); }),
-              1014);
-    EXPECT_EQ(raised([&] { pdc_end_pdfstream(out); }), 1014);
-    EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
-    EXPECT_EQ(sink.calls, 1);
+    for (size_t size : {(size_t) 400000, noise.size()}) {
+        SCOPED_TRACE(size);
+        Sink sink;
+        sink.shortfall = 1;
+        ASSERT_TRUE(open_sink(&sink));
+        pdc_begin_pdfstream(out);
+        bool whole = size <= PDC_ZGATHER_MAX;
+        EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), size); }),
+                  whole ? 0 : 1014);
+        EXPECT_EQ(sink.calls, whole ? 0 : 1);
+        if (whole) {
+            EXPECT_EQ(raised([&] { pdc_end_pdfstream(out); }), 1014);
+            EXPECT_FALSE(out->compressing);
+            EXPECT_EQ(sink.calls, 1);
+        }
+        /* the lost output refuses every later write, and its close */
+        EXPECT_EQ(raised([&] { pdc_write(out, noise.data(), size); }),
+                  1014);
+        EXPECT_EQ(raised([&] { pdc_close_output(out); }), 1014);
+        EXPECT_EQ(sink.calls, 1);
+    }
 }
 
 TEST_F(OutputTest, ShortWriteAtClose)
@@ -672,6 +684,18 @@ std::string stream_data(const std::string &pdf, int n)
     return pdf.substr(pos, end - pos);
 }
 
+/* the level class a zlib header records (0 fastest to 3 best), and the
+ * class of a level */
+int zlib_flevel(const std::string &raw)
+{
+    return raw.size() < 2 ? -1 : ((unsigned char) raw[1] >> 6);
+}
+
+int zlib_flevel_of(int level)
+{
+    return level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+}
+
 TEST_F(OutputTest, CompressionRoundTripAndLevelChanges)
 {
     Sink sink;
@@ -710,8 +734,66 @@ TEST_F(OutputTest, CompressionRoundTripAndLevelChanges)
         EXPECT_EQ((pdc_off_t) raw.size(), lengths[i]) << "stream " << i;
         if (levels[i] == 0)
             EXPECT_EQ(raw, expect);
-        else
+        else {
             EXPECT_EQ(inflate_all(raw), expect) << "stream " << i;
+            EXPECT_EQ(zlib_flevel(raw), zlib_flevel_of(levels[i]))
+                << "stream " << i;
+        }
+    }
+}
+
+/* Streams beyond the gathering bound go on through the streaming
+ * compressor, fed in small and large pieces; a small stream after each is
+ * compressed whole again, a very short one by the streaming compressor.  The gathering block never outgrows its bound,
+ * and the destination's buffer only grows for a stream compressed whole. */
+TEST_F(OutputTest, StreamsBeyondTheGatheringBound)
+{
+    Sink sink;
+    ASSERT_TRUE(open_sink(&sink));
+
+    /* drawing operators, as a large page holds them */
+    std::string text;
+    unsigned v = 3;
+    while (text.size() < PDC_ZGATHER_MAX + 300000) {
+        v = v * 1103515245u + 12345u;
+        text += std::to_string(v >> 23) + "." + std::to_string(v >> 29) +
+                " " + std::to_string((v >> 12) & 511) + " l\n";
+    }
+    const std::string small = text.substr(0, 5000);
+    const std::string tiny = text.substr(0, PDC_ZWHOLE_MIN - 1);
+
+    struct Case {
+        int level;
+        size_t piece; /* size of each write */
+    } cases[] = {{1, 7}, {2, 1000}, {1, PDC_ZGATHER_MAX / 2 + 3},
+                 {2, text.size()}};
+    std::vector<std::string> expect;
+    std::vector<int> levels;
+    std::vector<pdc_off_t> lengths;
+    for (const Case &c : cases) {
+        pdc_set_compresslevel(out, c.level);
+        const std::string *datas[] = {&text, &small, &tiny};
+        for (const std::string *data : datas) {
+            pdc_puts(out, ">>\n");
+            pdc_begin_pdfstream(out);
+            for (size_t i = 0; i < data->size(); i += c.piece)
+                pdc_write(out, data->data() + i,
+                          std::min(c.piece, data->size() - i));
+            EXPECT_LE(out->zstage_size, PDC_ZGATHER_MAX);
+            pdc_end_pdfstream(out);
+            lengths.push_back(pdc_get_pdfstreamlength(out));
+            expect.push_back(*data);
+            levels.push_back(c.level);
+        }
+    }
+    pdc_close_output(out);
+
+    for (size_t i = 0; i < expect.size(); i++) {
+        std::string raw = stream_data(sink.data, (int) i);
+        EXPECT_EQ((pdc_off_t) raw.size(), lengths[i]) << "stream " << i;
+        EXPECT_TRUE(inflate_all(raw) == expect[i]) << "stream " << i;
+        EXPECT_EQ(zlib_flevel(raw), zlib_flevel_of(levels[i]))
+            << "stream " << i;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc_core.h"
 #include "pc_printf.h"
@@ -263,6 +264,133 @@ TEST_F(Printf, PdfNumberRule)
         char *end = pdc_ftoa_pdfconf(pdc, buf, c.x);
         EXPECT_EQ(std::string(buf, (size_t) (end - buf)), c.want);
         EXPECT_EQ(*end, '#');
+    }
+}
+
+namespace {
+
+/* The PDF number writer as it was before the direct one, kept as the
+ * reference for its digits: modf, then the decimals rounded half up.
+ * Values beyond the range give "". */
+std::string reference_pdfnum(int d, double x)
+{
+    static const long long pw_tab[7] = {1, 10, 100, 1000, 10000, 100000,
+                                        1000000};
+    if (d < 1 || d > 6) d = d < 1 ? 1 : 6;
+    if (!std::isfinite(x)) return "";
+    if (-1.5e-5 < x && x < 1.5e-5) return "0";
+    std::string r;
+    if (x < 0) {
+        r = "-";
+        x = -x;
+    }
+    if (x >= 32768.0) {
+        if (x > 2147483647.0) return "";
+        return r + std::to_string((unsigned long long) (x + 0.5));
+    }
+    const long long pw = pw_tab[d];
+    if (x <= 1.0 / (double) pw)
+        return r + "0." + std::string((size_t) d - 1, '0') + "1";
+    double ip;
+    double fp = std::modf(x, &ip);
+    long long i = (long long) ip;
+    long long f = (long long) (fp * (double) pw + 0.5);
+    if (f >= pw) {
+        i++;
+        f = 0;
+    }
+    r += std::to_string(i);
+    if (f != 0) {
+        char frac[8];
+        for (int k = d - 1; k >= 0; k--) {
+            frac[k] = (char) ('0' + f % 10);
+            f /= 10;
+        }
+        int len = d;
+        while (frac[len - 1] == '0') len--;
+        r += "." + std::string(frac, (size_t) len);
+    }
+    return r;
+}
+
+} // namespace
+
+/* The direct writer gives the reference's digits for every count of
+ * decimals over a few million values: spread over all magnitudes, the
+ * halves of the last decimal and their neighbours, and the edges of the
+ * format. */
+TEST_F(Printf, PdfNumberMatchesTheReference)
+{
+    std::vector<double> values = {0.0, -0.0, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN,
+                                  1e-300, 1.5e-5, -1.5e-5, 1.4999999e-5,
+                                  32768.0, -32768.0, 2147483647.0,
+                                  -2147483647.0, 2147483646.5, 1.0, -1.0};
+    for (double edge : {1.5e-5, 32768.0, 2147483647.0, 1.0, 0.5})
+        for (double v = edge, w = edge; v > edge * (1 - 1e-13);) {
+            v = std::nextafter(v, 0.0);
+            w = std::nextafter(w, 1e300);
+            values.push_back(v);
+            values.push_back(-w);
+        }
+    for (int d = 1; d <= 6; d++) {
+        double step = 1.0 / std::pow(10.0, d);
+        values.push_back(step);
+        values.push_back(std::nextafter(step, 1.0));
+        values.push_back(-std::nextafter(step, 0.0));
+    }
+
+    unsigned long long state = 88172645463325252ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    /* magnitudes from 1e-7 to 4e9, evenly over their logarithm */
+    for (int n = 0; n < 1500000; n++) {
+        double u = (double) (next() >> 11) / 9007199254740992.0;
+        double x = std::pow(10.0, -7.0 + 16.6 * u);
+        values.push_back(next() & 1 ? -x : x);
+    }
+    /* k and a half steps of the last decimal, and the doubles around */
+    for (int n = 0; n < 250000; n++) {
+        int d = 1 + (int) (next() % 6);
+        double pw = std::pow(10.0, d);
+        double k = (double) (next() % (unsigned long long) (32768 * pw));
+        double x = (k + 0.5) / pw;
+        values.push_back(x);
+        values.push_back(std::nextafter(x, 0.0));
+        values.push_back(-std::nextafter(x, 1e300));
+    }
+
+    char buf[64];
+    long compared = 0;
+    for (int d = 1; d <= 6; d++) {
+        pdc->floatdigits = d;
+        for (double x : values) {
+            std::string want = reference_pdfnum(d, x);
+            if (want.empty())
+                continue;   /* out of range: PdfNumberOutOfRange */
+            char *end = pdc_ftoa_pdfconf(pdc, buf, x);
+            std::string got(buf, (size_t) (end - buf));
+            if (got != want) {
+                ADD_FAILURE() << "floatdigits " << d << " value "
+                              << std::hexfloat << x << ": " << got
+                              << ", reference " << want;
+                return;
+            }
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 10000000);
+
+    /* the formatter's path gives the same text */
+    pdc->floatdigits = 4;
+    for (size_t n = 0; n < values.size(); n += 97) {
+        std::string want = reference_pdfnum(4, values[n]);
+        if (!want.empty()) {
+            EXPECT_EQ(P("%f", values[n]), want) << std::hexfloat << values[n];
+        }
     }
 }
 
