@@ -740,22 +740,22 @@ TEST(ParamKeys, DebugSwitchesIndexedByByte)
     PDF *p = c.p;
 
     /* 'e', 'F' and 'I' are on from the start */
-    EXPECT_EQ(p->debug['e'], 1);
-    EXPECT_EQ(p->debug['F'], 1);
-    EXPECT_EQ(p->debug['I'], 1);
+    EXPECT_EQ(p->debug[(unsigned char) 'e'], 1);
+    EXPECT_EQ(p->debug[(unsigned char) 'F'], 1);
+    EXPECT_EQ(p->debug[(unsigned char) 'I'], 1);
 
     const char on[] = {'a', 'Z', (char) 0xFF, (char) 0x80, 0};
     EXPECT_EQ(raised(p, [&] { pdf__set_parameter(p, "debug", on); }), 0);
-    EXPECT_EQ(p->debug['a'], 1);
-    EXPECT_EQ(p->debug['Z'], 1);
+    EXPECT_EQ(p->debug[(unsigned char) 'a'], 1);
+    EXPECT_EQ(p->debug[(unsigned char) 'Z'], 1);
     EXPECT_EQ(p->debug[0xFF], 1);
     EXPECT_EQ(p->debug[0x80], 1);
-    EXPECT_EQ(p->debug['b'], 0);
+    EXPECT_EQ(p->debug[(unsigned char) 'b'], 0);
 
     const char off[] = {'Z', (char) 0xFF, 'F', 0};
     EXPECT_EQ(raised(p, [&] { pdf__set_parameter(p, "nodebug", off); }), 0);
-    EXPECT_EQ(p->debug['a'], 1);
-    EXPECT_EQ(p->debug['Z'], 0);
+    EXPECT_EQ(p->debug[(unsigned char) 'a'], 1);
+    EXPECT_EQ(p->debug[(unsigned char) 'Z'], 0);
     EXPECT_EQ(p->debug[0xFF], 0);
     EXPECT_EQ(p->debug[0x80], 1);
     const char *v = NULL;
