@@ -241,7 +241,7 @@ std::string client_flags()
 {
     const std::string cache = slurp(build_dir() + "/CMakeCache.txt");
     std::string flags = " -std=c99 -pedantic -Wall -Wextra -Werror -I" +
-                        std::string(FOLVEX_SOURCE_DIR) + "/libs/folvex ";
+                        std::string(FOLVEX_SOURCE_DIR) + "/libs/folvex/api ";
     if (cache.find("FOLVEX_SANITIZE:BOOL=ON") != std::string::npos)
         flags += " -fsanitize=address,undefined -fno-omit-frame-pointer ";
     return flags;
