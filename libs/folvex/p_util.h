@@ -1,7 +1,8 @@
 /* Library utilities of the document writer: text-format checks, the UTF
  * conversions of the interface, the string-list registry and the ring of
  * utility strings, names, file names and hypertext, option-list helpers,
- * the error policy of one call and handle validation. */
+ * the error policy of one call and handle validation.  Defined in
+ * p_strings.cpp, p_textstrings.cpp, p_optlist.cpp and p_handles.cpp. */
 #ifndef P_UTIL_H
 #define P_UTIL_H
 
@@ -56,7 +57,9 @@ const char *pdf_convert_filename(PDF *p, const char *filename, int len,
 void pdf_add_folvex_resource(PDF *p, const char *category,
                              const char *resname);
 
-/* ---- hypertext ---------------------------------------------------------- */
+/* ---- hypertext strings (p_textstrings.cpp) ------------------------------- */
+/* pdc_conv_log_always while text conversions are logged, else 0 */
+int pdf_text_logflag(PDF *p);
 pdc_encoding pdf_get_hypertextencoding_opt(PDF *p, pdc_resopt *resopts,
                                            int *codepage, pdc_bool verbose);
 char *pdf_convert_hypertext(PDF *p, const char *text, int len,
