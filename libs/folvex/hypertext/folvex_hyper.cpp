@@ -1,7 +1,6 @@
-/* The public interface of bookmarks, named destinations and client
- * encodings: PDF_create_bookmark, the older PDF_add_bookmark and
- * PDF_add_bookmark2, PDF_add_nameddest and PDF_encoding_set_char run the
- * call protocol around their workers.  Bookmark numbers count from 1 and
+/* The public interface of bookmarks and named destinations:
+ * PDF_create_bookmark, the older PDF_add_bookmark and PDF_add_bookmark2,
+ * and PDF_add_nameddest run the call protocol around their workers.  Bookmark numbers count from 1 and
  * are never shifted by "hastobepos". */
 
 #include "p_api.h"
@@ -63,15 +62,4 @@ void PDF_add_nameddest(PDF *p, const char *name, int len,
             "(p_%p, \"%T\", /*c*/%d, \"%T\")\n", (void *) p, name,
             len < 0 ? 0 : len, len,
             optlist, 0);
-}
-
-void PDF_encoding_set_char(PDF *p, const char *encoding, int slot,
-                           const char *glyphname, int uv)
-{
-    static const char fn[] = "PDF_encoding_set_char";
-
-    pdf_api<int>(p, fn, pdf_state_all, exit_plain, NULL, true, 0,
-            [&] { pdf__encoding_set_char(p, encoding, slot, glyphname, uv); },
-            "(p_%p, \"%s\", %d, \"%s\", %d/*0x%04X*/)\n", (void *) p,
-            encoding, slot, glyphname, uv, uv);
 }

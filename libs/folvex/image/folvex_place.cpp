@@ -1,6 +1,5 @@
-/* The placement and matchbox functions of the public interface: placing an
- * image or template (and the older form with a scale factor), and the
- * matchbox query. */
+/* The placement functions of the public interface: placing an image or
+ * template, and the older form with a scale factor. */
 #include "p_api.h"
 #include "p_image.h"
 #include "p_intern.h"
@@ -45,18 +44,4 @@ void PDF_place_image(PDF *p, int image, double x, double y, double scale)
                                y, optlist);
             },
             "(p_%p, %d, %f, %f, %f)\n", (void *) p, image, x, y, scale);
-}
-
-double PDF_info_matchbox(PDF *p, const char *boxname, int len, int num,
-                         const char *keyword)
-{
-    static const char fn[] = "PDF_info_matchbox";
-
-    return pdf_api<double>(p, fn,
-            pdf_state_page | pdf_state_pattern | pdf_state_template |
-                pdf_state_path | pdf_state_font | pdf_state_glyph,
-            exit_plain, "[%f]\n", true, 0.0,
-            [&] { return pdf__info_matchbox(p, boxname, len, num, keyword); },
-            "(p_%p, \"%T\", /*c*/%d, %d, \"%s\")\n", (void *) p, boxname, len,
-            len, num, keyword);
 }
