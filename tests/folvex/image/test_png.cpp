@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "image_fixture.h"
+#include "png_decode.h"
 
 #include "folvex.h"
 
@@ -123,54 +124,11 @@ std::string encode(const Png &s)
 }
 
 /* decoded samples: palettes expanded to RGB, nothing else changed */
-struct Decoded {
-    int w = 0, h = 0, channels = 0, depth = 0;
-    std::vector<unsigned char> px;
-};
-
-struct ReadState {
-    const std::string *data;
-    size_t pos;
-};
-
-void read_cb(png_structp png, png_bytep out, size_t len)
-{
-    ReadState *st = (ReadState *) png_get_io_ptr(png);
-    if (st->pos + len > st->data->size())
-        png_error(png, "short");
-    std::memcpy(out, st->data->data() + st->pos, len);
-    st->pos += len;
-}
+using Decoded = DecodedPng;
 
 Decoded decode(const std::string &file)
 {
-    Decoded d;
-    ReadState st = {&file, 0};
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, NULL);
-        return Decoded();
-    }
-    png_set_read_fn(png, &st, read_cb);
-    png_read_info(png, info);
-    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    d.w = (int) png_get_image_width(png, info);
-    d.h = (int) png_get_image_height(png, info);
-    d.channels = png_get_channels(png, info);
-    d.depth = png_get_bit_depth(png, info);
-    size_t rb = png_get_rowbytes(png, info);
-    d.px.resize(rb * (size_t) d.h);
-    std::vector<png_bytep> rows((size_t) d.h);
-    for (int y = 0; y < d.h; y++)
-        rows[(size_t) y] = d.px.data() + (size_t) y * rb;
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, NULL);
-    return d;
+    return decode_png(file, PngAs::samples);
 }
 
 /* ---- the fixture ------------------------------------------------------------ */

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "image_fixture.h"
+#include "png_decode.h"
 
 #include "folvex.h"
 
@@ -147,52 +148,11 @@ std::vector<uint32_t> rgba(const std::string &path)
 }
 
 /* a PNG of pdfimages as 8-bit RGB */
-struct Rgb {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-};
-
-struct ReadState {
-    const std::string *data;
-    size_t pos;
-};
-
-void read_cb(png_structp png, png_bytep out, size_t len)
-{
-    ReadState *st = (ReadState *) png_get_io_ptr(png);
-    if (st->pos + len > st->data->size())
-        png_error(png, "short");
-    std::memcpy(out, st->data->data() + st->pos, len);
-    st->pos += len;
-}
+using Rgb = DecodedPng;
 
 Rgb png_rgb(const std::string &file)
 {
-    Rgb d;
-    ReadState st = {&file, 0};
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, NULL);
-        return Rgb();
-    }
-    png_set_read_fn(png, &st, read_cb);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    d.w = (int) png_get_image_width(png, info);
-    d.h = (int) png_get_image_height(png, info);
-    d.px.resize((size_t) d.w * d.h * 3);
-    std::vector<png_bytep> rows((size_t) d.h);
-    for (int y = 0; y < d.h; y++)
-        rows[(size_t) y] = d.px.data() + (size_t) y * d.w * 3;
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, NULL);
-    return d;
+    return decode_png(file, PngAs::rgb8);
 }
 
 /* the RGB of an RGBA raster equals the image, to within tol per sample */
