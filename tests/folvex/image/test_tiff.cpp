@@ -784,10 +784,7 @@ TEST_F(TiffTest, StripsAndOrientationArePlacedUpright)
     int a = load(tiff({strips})), b = load(tiff({turned}));
     ASSERT_GE(a, 0) << PDF_get_errmsg(p);
     ASSERT_GE(b, 0) << PDF_get_errmsg(p);
-    int err = place_alone(p, a);
-    if (err == 1926)
-        GTEST_SKIP() << "placement of strips and orientation is not built";
-    ASSERT_EQ(err, 0) << PDF_get_errmsg(p);
+    ASSERT_EQ(place_alone(p, a), 0) << PDF_get_errmsg(p);
     ASSERT_EQ(place_alone(p, b), 0) << PDF_get_errmsg(p);
     PDF_end_document(p, "");
     std::string out;
