@@ -38,6 +38,22 @@ inline int run(const std::string &cmd, std::string *output)
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+/* the uncompressed form of a PDF file, for reading its objects as text */
+inline std::string qdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + pdf + "' -", &out),
+              0);
+    return out;
+}
+
+/* qpdf --check accepts the PDF file */
+inline void check_pdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
+}
+
 /* the RGB pixel at x, y (from the top) of a page rendered as binary PPM */
 inline void pixel(const std::string &ppm, int x, int y, int rgb[3])
 {
