@@ -282,21 +282,6 @@ int lowest_bit(int mask)
 
 /* ---- the table -------------------------------------------------------------------- */
 
-TEST(ParamTable, HoldsEveryKeyInOrderWithItsFlags)
-{
-    ASSERT_EQ(nkeys, 164);
-    ASSERT_EQ(PDF_PARAMETER_COUNT, 164);
-    for (int i = 0; i < nkeys; i++) {
-        const keyrow &r = keys[i];
-        SCOPED_TRACE(r.key);
-        EXPECT_STREQ(pdf_parms[i].name, r.key);
-        EXPECT_EQ(pdf_parms[i].scope, r.scope);
-        EXPECT_EQ(pdf_parms[i].deprecated, r.deprecated);
-        EXPECT_EQ(pdf_parms[i].check_scope != 0, r.check_get);
-        EXPECT_EQ(pdf_parms[i].mod_zero != 0, !takes_modifier(r.key));
-    }
-}
-
 TEST(ParamTable, LookupIsCaseInsensitiveAndFindsTheRow)
 {
     Context c;

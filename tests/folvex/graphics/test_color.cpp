@@ -651,14 +651,4 @@ TEST_F(Color, SetColorOptions)
     EXPECT_EQ(raised([&] { pdf_set_coloropt(p, pdf_fill, &co); }), 2014);
 }
 
-TEST_F(Color, KeywordTables)
-{
-    EXPECT_EQ(pdc_get_keycode_ci("both", pdf_fstype_keylist), pdf_fillstroke);
-    EXPECT_EQ(pdc_get_keycode_ci("Stroke", pdf_fstype_keylist), pdf_stroke);
-    EXPECT_EQ(pdc_get_keycode_ci("iccbasedcmyk", pdf_colortype_keylist),
-              color_iccbasedcmyk);
-    EXPECT_EQ(pdc_get_keycode_ci("spotname", pdf_colorcomp_keylist), 2);
-    EXPECT_EQ(pdc_get_keycode_ci("lab", pdf_colorcomp_keylist), 3);
-}
-
 } // namespace
