@@ -172,8 +172,6 @@ pdf_document *pdf_init_get_document(PDF *p)
     if (p->document == NULL) {
         pdf_document *doc = (pdf_document *) pdc_calloc(
             p->pdc, sizeof(pdf_document), "pdf_init_get_document");
-        if (doc == NULL)
-            return NULL;
         doc->compatibility = PDF_DEF_COMPATIBILITY;
         doc->flush = pdc_flush_page;
         doc->moddate = pdc_false;
@@ -1103,8 +1101,6 @@ void pdf_set_viewerpreference(PDF *p, const char *viewerpreference)
     size_t addlen = std::strlen(viewerpreference);
     char *list = (char *) pdc_malloc(p->pdc, oldlen + 1 + addlen + 1,
                                      "pdf_set_viewerpreference");
-    if (list == NULL)
-        return;
     size_t pos = 0;
     if (oldlen > 0) {
         std::memcpy(list, old, oldlen);

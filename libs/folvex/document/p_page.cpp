@@ -378,8 +378,6 @@ void pdf_init_pages(PDF *p, const char **groups, int n_groups)
             }
 
     pdf_pages *dp = (pdf_pages *) pdc_calloc(p->pdc, sizeof(pdf_pages), fn);
-    if (dp == NULL)
-        return;
     p->doc_pages = dp;
 
     dp->curr_pg = NULL;

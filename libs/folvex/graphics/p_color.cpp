@@ -106,8 +106,6 @@ int pdf_add_reslist(PDF *p, pdf_reslist *rl, int num)
         int capacity = rl->capacity == 0 ? 16 : 2 * rl->capacity;
         int *list = (int *) pdc_realloc(p->pdc, rl->list,
                                         (size_t) capacity * sizeof(int), fn);
-        if (list == NULL)
-            return num;
         rl->list = list;
         rl->capacity = capacity;
     }
@@ -125,8 +123,6 @@ void pdf_init_cstate(PDF *p)
     if (ppt->cstate == NULL) {
         ppt->cstate = (pdf_cstate *) pdc_malloc(
             p->pdc, PDF_MAX_SAVE_LEVEL * sizeof(pdf_cstate), fn);
-        if (ppt->cstate == NULL)
-            return;
     }
 
     pdf_cstate *cs = &ppt->cstate[ppt->sl];
@@ -483,10 +479,6 @@ void pdf_init_colorspaces(PDF *p)
     p->colorspaces = (pdf_colorspace *) pdc_calloc(
         p->pdc, (size_t) p->colorspaces_capacity * sizeof(pdf_colorspace),
         fn);
-    if (p->colorspaces == NULL) {
-        p->colorspaces_capacity = 0;
-        return;
-    }
 
     static const pdf_colorspacetype device[3] = {DeviceGray, DeviceRGB,
                                                  DeviceCMYK};
@@ -506,8 +498,6 @@ void pdf_grow_colorspaces(PDF *p)
     pdf_colorspace *list = (pdf_colorspace *) pdc_realloc(
         p->pdc, p->colorspaces, (size_t) capacity * sizeof(pdf_colorspace),
         fn);
-    if (list == NULL)
-        return;
     for (int i = p->colorspaces_capacity; i < capacity; i++)
         list[i].used_on_current_page = pdc_false;
     p->colorspaces = list;
@@ -570,8 +560,6 @@ int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
         /* the slot counts only once it is complete */
         pdf_colormap *cmap = (pdf_colormap *) pdc_malloc(
             p->pdc, size > 0 ? size : 1, fn);
-        if (cmap == NULL)
-            return -1;
         if (size > 0)
             std::memcpy(cmap, cs->val.indexed.colormap, size);
         ncs->val.indexed.colormap = cmap;

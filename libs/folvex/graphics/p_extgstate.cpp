@@ -119,8 +119,6 @@ void pdf_init_extgstates(PDF *p)
     p->extgstates_capacity = 0;
     p->extgstates = (pdf_extgstateresource *) pdc_malloc(p->pdc,
         PDF_EXTGSTATE_CHUNKSIZE * sizeof(pdf_extgstateresource), fn);
-    if (p->extgstates == NULL)
-        return;
     p->extgstates_capacity = PDF_EXTGSTATE_CHUNKSIZE;
     for (int i = 0; i < p->extgstates_capacity; i++)
         pdf_init_extgstateresource(&p->extgstates[i]);
@@ -133,8 +131,6 @@ void pdf_grow_extgstates(PDF *p)
 
     pdf_extgstateresource *list = (pdf_extgstateresource *) pdc_realloc(
         p->pdc, p->extgstates, (size_t) capacity * sizeof(*list), fn);
-    if (list == NULL)
-        return;
     p->extgstates = list;
     for (int i = p->extgstates_capacity; i < capacity; i++)
         pdf_init_extgstateresource(&p->extgstates[i]);

@@ -34,10 +34,6 @@ void pdf_init_pattern(PDF *p)
     p->pattern_capacity = PDF_PATTERN_CHUNKSIZE;
     p->pattern = (pdf_pattern *) pdc_malloc(
         p->pdc, (size_t) p->pattern_capacity * sizeof(pdf_pattern), fn);
-    if (p->pattern == NULL) {
-        p->pattern_capacity = 0;
-        return;
-    }
     init_pattern_entries(p, 0, p->pattern_capacity);
 }
 
@@ -48,8 +44,6 @@ void pdf_grow_pattern(PDF *p)
 
     pdf_pattern *list = (pdf_pattern *) pdc_realloc(
         p->pdc, p->pattern, (size_t) capacity * sizeof(pdf_pattern), fn);
-    if (list == NULL)
-        return;
     p->pattern = list;
     init_pattern_entries(p, p->pattern_capacity, capacity);
     p->pattern_capacity = capacity;

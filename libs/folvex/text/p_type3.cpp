@@ -111,8 +111,6 @@ void t3_rebuild_index(PDF *p, pdf_t3font *t3, int size)
     static const char fn[] = "t3_rebuild_index";
     int *index = (int *) pdc_calloc(p->pdc, (size_t) size * sizeof(int), fn);
 
-    if (index == NULL)
-        return;
     if (t3->index != NULL)
         pdc_free(p->pdc, t3->index);
     t3->index = index;
@@ -134,8 +132,6 @@ void t3_grow(PDF *p, pdf_t3font *t3)
     }
     pdf_t3glyph *glyphs = (pdf_t3glyph *) pdc_realloc(
         p->pdc, t3->glyphs, capacity * sizeof(pdf_t3glyph), fn);
-    if (glyphs == NULL)
-        return;
     std::memset(glyphs + t3->capacity, 0,
                 (capacity - (size_t) t3->capacity) * sizeof(pdf_t3glyph));
     t3->glyphs = glyphs;
@@ -225,8 +221,6 @@ void pdf_init_t3font(PDF *p, pdf_t3font *t3font, int capacity)
 
     t3font->glyphs = (pdf_t3glyph *) pdc_calloc(
         p->pdc, (size_t) capacity * sizeof(pdf_t3glyph), fn);
-    if (t3font->glyphs == NULL)
-        return;
     t3font->capacity = capacity;
     while (size < 2 * capacity)
         size *= 2;
