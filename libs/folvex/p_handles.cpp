@@ -125,26 +125,45 @@ void pdf_set_clientdata(PDF *p, pdc_clientdata *cdata)
 
 /* defined here, not inline in the header, so that the library holds one
  * ordinary definition of each */
-pdf_owned_mem::pdf_owned_mem(PDF *p, void *mem) : p_(p), mem_(mem) {}
-
-pdf_owned_mem::~pdf_owned_mem()
+void pdf_release_mem(PDF *p, void *mem)
 {
-    pdc_free(p_->pdc, mem_);
+    pdc_free(p->pdc, mem);
 }
 
-void *pdf_owned_mem::get() const
+void pdf_release_optlist(PDF *p, void *resopts)
 {
-    return mem_;
+    pdc_cleanup_optionlist(p->pdc, (pdc_resopt *) resopts);
 }
 
-void pdf_owned_mem::reset(void *mem)
+pdf_owner::pdf_owner(PDF *p, void *obj, pdf_release_fn release)
+    : p_(p), obj_(obj), release_(release)
 {
-    mem_ = mem;
 }
 
-void *pdf_owned_mem::release()
+pdf_owner::~pdf_owner()
 {
-    void *m = mem_;
-    mem_ = NULL;
-    return m;
+    if (obj_ != NULL)
+        release_(p_, obj_);
+}
+
+void *pdf_owner::get() const
+{
+    return obj_;
+}
+
+char *pdf_owner::text() const
+{
+    return (char *) obj_;
+}
+
+void pdf_owner::reset(void *obj)
+{
+    obj_ = obj;
+}
+
+void *pdf_owner::release()
+{
+    void *o = obj_;
+    obj_ = NULL;
+    return o;
 }

@@ -671,7 +671,7 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
                      pdc_id obj_id)
 {
     static const char fn[] = "pdf_insert_name";
-    pdf_owned_mem owned(p, (void *) name);
+    pdf_owner owned(p, (void *) name);
     char *text = (char *) name;
 
     if (text == NULL)
@@ -780,9 +780,9 @@ pdc_id pdf_write_names(PDF *p, pdf_nametree_type type)
     if (count > PDF_NAMES_PER_LEAF && count % PDF_NAMES_PER_LEAF != 0)
         nleaves++;
 
-    pdf_owned_mem idx_mem(p, pdc_malloc(p->pdc, (size_t) count * sizeof(int),
+    pdf_owner idx_mem(p, pdc_malloc(p->pdc, (size_t) count * sizeof(int),
                                         fn));
-    pdf_owned_mem ids_mem(p, pdc_malloc(p->pdc,
+    pdf_owner ids_mem(p, pdc_malloc(p->pdc,
                                         (size_t) nleaves * sizeof(pdc_id), fn));
     int *idx = (int *) idx_mem.get();
     pdc_id *ids = (pdc_id *) ids_mem.get();

@@ -205,19 +205,6 @@ event_tables get_event_tables(PDF *p, pdf_event_object eventobj)
     return {NULL, NULL, NULL, 0};
 }
 
-/* releases a parsed option list when the scope ends */
-class optlist_scope {
-public:
-    optlist_scope(PDF *p, pdc_resopt *resopts) : p_(p), resopts_(resopts) {}
-    ~optlist_scope() { pdc_cleanup_optionlist(p_->pdc, resopts_); }
-    optlist_scope(const optlist_scope &) = delete;
-    optlist_scope &operator=(const optlist_scope &) = delete;
-
-private:
-    PDF *p_;
-    pdc_resopt *resopts_;
-};
-
 } // namespace
 
 /* ---- the action vector ---------------------------------------------------- */
@@ -437,7 +424,7 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist)
     pdf_set_clientdata(p, &cdata);
     pdc_resopt *resopts = pdc_parse_optionlist(
         pdc, optlist, pdf_create_action_options, &cdata, pdc_true);
-    optlist_scope scope(p, resopts);
+    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     pdc_bool dummy;
     pdc_get_optvalues("actionwarning", resopts, &dummy, NULL);
@@ -748,7 +735,7 @@ pdc_bool pdf_parse_and_write_actionlist(PDF *p, pdf_event_object eventobj,
     pdf_set_clientdata(p, &cdata);
     pdc_resopt *resopts =
         pdc_parse_optionlist(pdc, optlist, t.options, &cdata, pdc_true);
-    optlist_scope scope(p, resopts);
+    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     for (int code = 0; t.keys[code].word != NULL; code++) {
         int *handles = NULL;

@@ -208,33 +208,6 @@ static const pdc_defopt pdf_custom_list_options[] = {
 
 namespace {
 
-/* releases a parsed option list when the scope ends */
-class optlist_scope {
-public:
-    optlist_scope(PDF *p, pdc_resopt *resopts) : p_(p), resopts_(resopts) {}
-    ~optlist_scope() { pdc_cleanup_optionlist(p_->pdc, resopts_); }
-    optlist_scope(const optlist_scope &) = delete;
-    optlist_scope &operator=(const optlist_scope &) = delete;
-
-private:
-    PDF *p_;
-    pdc_resopt *resopts_;
-};
-
-/* a buffer of the core's memory, freed when the scope ends */
-class owned_text {
-public:
-    owned_text(PDF *p, char *text) : p_(p), text_(text) {}
-    ~owned_text() { pdc_free(p_->pdc, text_); }
-    owned_text(const owned_text &) = delete;
-    owned_text &operator=(const owned_text &) = delete;
-    const char *get() const { return text_; }
-
-private:
-    PDF *p_;
-    char *text_;
-};
-
 } // namespace
 
 /* ---- the annotation vector ---------------------------------------------- */
@@ -429,7 +402,7 @@ static void pdf_parse_and_write_annot_customlist(PDF *p, pdf_annot *ann,
     for (int i = 0; i < ann->ncustoms; i++) {
         pdc_resopt *resopts = pdc_parse_optionlist(
             pdc, ann->custom[i], pdf_custom_list_options, NULL, pdc_true);
-        optlist_scope scope(p, resopts);
+        pdf_owner scope(p, resopts, pdf_release_optlist);
         char **strlist = NULL;
         int type = 0;
 
@@ -540,7 +513,7 @@ void pdf__create_annotation(PDF *p, pdc_scalar llx, pdc_scalar lly,
     pdf_set_clientdata(p, &cdata);
     pdc_resopt *resopts = pdc_parse_optionlist(
         pdc, optlist, pdf_create_annot_options, &cdata, pdc_true);
-    optlist_scope scope(p, resopts);
+    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     pdf_annot *ann = pdf_new_annot(p, atype);
     pdc_get_optvalues("usercoordinates", resopts, &ann->usercoordinates,
@@ -1229,7 +1202,7 @@ static void write_annot(PDF *p, pdc_vtr *annots, pdf_annot *ann)
         pdc_puts(out, "\n");
         if (p->compatibility >= 17) {
             char *uni = pdc_strdup_withbom(p->pdc, base);
-            owned_text keep(p, uni);
+            pdf_owner keep(p, uni);
             pdc_puts(out, "/UF");
             pdf_put_pdfunifilename(p, uni);
             pdc_puts(out, "\n");
@@ -1483,13 +1456,13 @@ void pdf__add_pdflink(PDF *p, pdc_scalar llx, pdc_scalar lly,
     if (optlist == NULL)
         optlist = "";
 
-    owned_text name(p, pdf_escape_optvalue(p, filename, 0));
-    size_t size = std::strlen(name.get()) + std::strlen(optlist) + 64;
-    owned_text actlist(p, (char *) pdc_malloc(pdc, size, "pdf__add_pdflink"));
-    pdc_sprintf(pdc, pdc_false, (char *) actlist.get(),
-                "filename {%s} destination {%s page %d} ", name.get(),
+    pdf_owner name(p, pdf_escape_optvalue(p, filename, 0));
+    size_t size = std::strlen(name.text()) + std::strlen(optlist) + 64;
+    pdf_owner actlist(p, (char *) pdc_malloc(pdc, size, "pdf__add_pdflink"));
+    pdc_sprintf(pdc, pdc_false, (char *) actlist.text(),
+                "filename {%s} destination {%s page %d} ", name.text(),
                 optlist, page);
-    int act = pdf__create_action(p, "GoToR", actlist.get());
+    int act = pdf__create_action(p, "GoToR", actlist.text());
     legacy_link(p, llx, lly, urx, ury, act);
 }
 
@@ -1510,23 +1483,23 @@ void pdf__add_launchlink(PDF *p, pdc_scalar llx, pdc_scalar lly,
         {"operation", &p->launchlink_operation},
         {"defaultdir", &p->launchlink_defaultdir},
     };
-    owned_text name(p, pdf_escape_optvalue(p, filename, 0));
-    size_t size = std::strlen(name.get()) + 64;
+    pdf_owner name(p, pdf_escape_optvalue(p, filename, 0));
+    size_t size = std::strlen(name.text()) + 64;
     for (const auto &part : parts)
         if (*part.setting != NULL)
             size += 2 * std::strlen(*part.setting) + 32;
 
-    owned_text actlist(p, (char *) pdc_malloc(pdc, size,
+    pdf_owner actlist(p, (char *) pdc_malloc(pdc, size,
                                               "pdf__add_launchlink"));
-    char *buf = (char *) actlist.get();
+    char *buf = (char *) actlist.text();
     size_t n = (size_t) pdc_sprintf(pdc, pdc_false, buf, "filename {%s} ",
-                                    name.get());
+                                    name.text());
     for (const auto &part : parts) {
         if (*part.setting == NULL)
             continue;
-        owned_text value(p, pdf_escape_optvalue(p, *part.setting, 0));
+        pdf_owner value(p, pdf_escape_optvalue(p, *part.setting, 0));
         n += (size_t) pdc_sprintf(pdc, pdc_false, buf + n, "%s {%s} ",
-                                  part.key, value.get());
+                                  part.key, value.text());
         /* a setting serves one link */
         pdc_free(pdc, *part.setting);
         *part.setting = NULL;
@@ -1558,12 +1531,12 @@ void pdf__add_weblink(PDF *p, pdc_scalar llx, pdc_scalar lly,
     if (url == NULL || *url == 0)
         pdc_error(pdc, 1100, "url", 0, 0, 0);
 
-    owned_text value(p, pdf_escape_optvalue(p, url, 0));
-    size_t size = std::strlen(value.get()) + 16;
-    owned_text actlist(p, (char *) pdc_malloc(pdc, size, "pdf__add_weblink"));
-    pdc_sprintf(pdc, pdc_false, (char *) actlist.get(), "url {%s} ",
-                value.get());
-    int act = pdf__create_action(p, "URI", actlist.get());
+    pdf_owner value(p, pdf_escape_optvalue(p, url, 0));
+    size_t size = std::strlen(value.text()) + 16;
+    pdf_owner actlist(p, (char *) pdc_malloc(pdc, size, "pdf__add_weblink"));
+    pdc_sprintf(pdc, pdc_false, (char *) actlist.text(), "url {%s} ",
+                value.text());
+    int act = pdf__create_action(p, "URI", actlist.text());
     legacy_link(p, llx, lly, urx, ury, act);
 }
 
@@ -1572,8 +1545,8 @@ void pdf_create_link(PDF *p, const char *type, pdc_scalar llx, pdc_scalar lly,
                      const char *utext, int len)
 {
     pdc_core *pdc = p->pdc;
-    owned_text text(p, pdf_convert_name(p, utext, len, pdc_conv_add_mark));
-    owned_text value(p, pdf_escape_optvalue(p, text.get(), 0));
+    pdf_owner text(p, pdf_convert_name(p, utext, len, pdc_conv_add_mark));
+    pdf_owner value(p, pdf_escape_optvalue(p, text.text(), 0));
     const char *fmt = NULL;
 
     if (pdc_stricmp(type, "URI") == 0)
@@ -1586,27 +1559,27 @@ void pdf_create_link(PDF *p, const char *type, pdc_scalar llx, pdc_scalar lly,
         pdc_error(pdc, 1110, "type", type, 0, 0);
 
     /* a UTF-8 text makes the whole list UTF-8 */
-    const char *target = value.get();
+    const char *target = value.text();
     const char *bom = "";
     if (std::strncmp(target, PDC_UTF8_BOM, PDC_UTF8_BOM_LEN) == 0) {
         target += PDC_UTF8_BOM_LEN;
         bom = PDC_UTF8_BOM;
     }
-    size_t size = std::strlen(value.get()) + 64;
-    owned_text actlist(p, (char *) pdc_malloc(pdc, size, "pdf_create_link"));
-    char *buf = (char *) actlist.get();
+    size_t size = std::strlen(value.text()) + 64;
+    pdf_owner actlist(p, (char *) pdc_malloc(pdc, size, "pdf_create_link"));
+    char *buf = (char *) actlist.text();
     int n = pdc_sprintf(pdc, pdc_false, buf, "%s", bom);
     pdc_sprintf(pdc, pdc_false, buf + n, fmt, target);
-    int act = pdf__create_action(p, type, actlist.get());
+    int act = pdf__create_action(p, type, actlist.text());
     if (act < 0)
         return;
 
     if (annopts == NULL)
         annopts = "";
     size = std::strlen(annopts) + 64;
-    owned_text annlist(p, (char *) pdc_malloc(pdc, size, "pdf_create_link"));
-    pdc_sprintf(pdc, pdc_false, (char *) annlist.get(),
+    pdf_owner annlist(p, (char *) pdc_malloc(pdc, size, "pdf_create_link"));
+    pdc_sprintf(pdc, pdc_false, (char *) annlist.text(),
                 "action {activate %d} usercoordinates %s",
                 act + (pdc->hastobepos ? 1 : 0), annopts);
-    pdf__create_annotation(p, llx, lly, urx, ury, "Link", annlist.get());
+    pdf__create_annotation(p, llx, lly, urx, ury, "Link", annlist.text());
 }

@@ -47,19 +47,6 @@ private:
     pdf_dest *dest_;
 };
 
-/* frees the parsed options once the scope is left */
-class optlist_scope {
-public:
-    optlist_scope(PDF *p, pdc_resopt *resopts) : p_(p), resopts_(resopts) {}
-    ~optlist_scope() { pdc_cleanup_optionlist(p_->pdc, resopts_); }
-    optlist_scope(const optlist_scope &) = delete;
-    optlist_scope &operator=(const optlist_scope &) = delete;
-
-private:
-    PDF *p_;
-    pdc_resopt *resopts_;
-};
-
 } // namespace
 
 /* a copy of a PDF text string (bytes, or UTF-16BE with byte order mark),
@@ -201,7 +188,7 @@ pdf_dest *pdf_parse_destination_optlist(PDF *p, const char *optlist,
 
     pdc_resopt *resopts = pdc_parse_optionlist(
         pdc, optlist, pdf_destination_options, NULL, pdc_true);
-    optlist_scope scope(p, resopts);
+    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     for (const auto &fit : fits)
         if (pdc_get_optvalues(fit.keyword, resopts, &flag, NULL) && flag)
@@ -470,7 +457,7 @@ void pdf__add_nameddest(PDF *p, const char *name, int len,
     {
         pdc_resopt *resopts = pdc_parse_optionlist(
             pdc, optlist, pdf_destination_options, NULL, pdc_true);
-        optlist_scope scope(p, resopts);
+        pdf_owner scope(p, resopts, pdf_release_optlist);
 
         htenc = pdf_get_hypertextencoding_opt(p, resopts, &htcp, pdc_true);
         if (pdc_get_optvalues("hypertextformat", resopts, &format, NULL))
@@ -482,7 +469,7 @@ void pdf__add_nameddest(PDF *p, const char *name, int len,
                                             (pdc_text_format) format, htenc,
                                             htcp, &outlen, pdc_false,
                                             pdc_true);
-    pdf_owned_mem text(p, converted);
+    pdf_owner text(p, converted);
     if (converted == NULL || outlen <= 0) {
         pdc_error(pdc, 1100, "name", 0, 0, 0);
         return;
@@ -825,7 +812,7 @@ int pdf__create_bookmark(PDF *p, const char *text, int len,
         pdf_set_clientdata(p, &cdata);
         pdc_resopt *resopts = pdc_parse_optionlist(
             pdc, optlist, pdf_create_bookmark_options, &cdata, pdc_true);
-        optlist_scope scope(p, resopts);
+        pdf_owner scope(p, resopts, pdf_release_optlist);
 
         htenc = pdf_get_hypertextencoding_opt(p, resopts, &htcp, pdc_true);
         if (pdc_get_optvalues("hypertextformat", resopts, &code, NULL)) {

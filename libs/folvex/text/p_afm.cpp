@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "p_font.h"
+#include "p_util.h"
 #include "pc_file.h"
 #include "pc_logging.h"
 #include "pc_resource.h"
@@ -105,15 +106,11 @@ struct afm_words {
     }
 };
 
-/* closes the file however the parser is left */
-struct afm_file_guard {
-    pdc_file *fp;
-    ~afm_file_guard()
-    {
-        if (fp != NULL)
-            pdc_fclose(fp);
-    }
-};
+/* closes the file (a pdf_owner's release) */
+void release_afm_file(PDF *, void *fp)
+{
+    pdc_fclose((pdc_file *) fp);
+}
 
 /* a number read as a double and cut toward zero into the int range */
 int afm_trunc(double v)
@@ -141,7 +138,7 @@ pdc_bool pdf_parse_afm(PDF *p, pdc_file *fp, pdf_font *font,
     static const char fn[] = "pdf_parse_afm";
     pdc_core *pdc = p->pdc;
     fnt_font_metric *m = &font->ft.m;
-    afm_file_guard guard{fp};
+    pdf_owner guard(p, fp, release_afm_file); /* closed however we leave */
     afm_words words(pdc);
     char line[AFM_LINEBUF];
     const char *refused = NULL;

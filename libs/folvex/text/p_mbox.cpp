@@ -716,11 +716,6 @@ const char *pdf_get_usematchbox(PDF *p, const char *option,
 
 namespace {
 
-struct name_holder {
-    PDF *p;
-    char *name;
-    ~name_holder() { pdc_free(p->pdc, name); }
-};
 
 } // namespace
 
@@ -736,15 +731,16 @@ double pdf__info_matchbox(PDF *p, const char *boxname, int len, int num,
     if (keyword == NULL || *keyword == 0)
         pdc_error(pdc, 1100, "keyword", NULL, NULL, NULL);
 
-    name_holder h = {p, pdf_convert_name(p, boxname, len, 0)};
-    if (h.name == NULL || *h.name == 0)
+    pdf_owner owned_name(p, pdf_convert_name(p, boxname, len, 0));
+    if (owned_name.text() == NULL || *owned_name.text() == 0)
         pdc_error(pdc, 1100, "boxname", NULL, NULL, NULL);
 
     int code = pdc_get_keycode_ci(keyword, pdf_mbox_info_keylist);
     if (code == pdc_code_notfound)
         pdc_error(pdc, 1110, "keyword", keyword, NULL, NULL);
 
-    const char *name = std::strcmp(h.name, "*") == 0 ? NULL : h.name;
+    const char *name =
+        std::strcmp(owned_name.text(), "*") == 0 ? NULL : owned_name.text();
 
     if (code == mbox_info_count) {
         int count = 0;

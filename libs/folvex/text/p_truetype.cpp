@@ -5,17 +5,18 @@
 #include <cstring>
 
 #include "p_font.h"
+#include "p_util.h"
 #include "ft_truetype.h"
 #include "pc_logging.h"
 #include "pc_util.h"
 
 namespace {
 
-/* the reader record, deleted however the call is left */
-struct tt_guard {
-    tt_file *ttf;
-    ~tt_guard() { fnt_delete_tt(ttf); }
-};
+/* deletes the reader record (a pdf_owner's release) */
+void release_tt(PDF *, void *ttf)
+{
+    fnt_delete_tt((tt_file *) ttf);
+}
 
 /* the body: true, or false with the reason recorded; reader errors that
  * are not caught by the reading sequence are thrown */
@@ -168,8 +169,9 @@ int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname,
                        pdc_encoding enc, const char *filename)
 {
     pdc_core *pdc = p->pdc;
-    tt_guard guard{fnt_new_tt(pdc, &font->ft)};
-    tt_file *ttf = guard.ttf;
+    /* the reader record, deleted however the call is left */
+    pdf_owner guard(p, fnt_new_tt(pdc, &font->ft), release_tt);
+    tt_file *ttf = (tt_file *) guard.get();
 
     ttf->filename = filename;
     ttf->fontname = fontname;
@@ -181,7 +183,6 @@ int pdf_get_metrics_tt(PDF *p, pdf_font *font, const char *fontname,
     if (!tt_make_font(p, font, ttf, fontname, enc))
         return 0;
 
-    fnt_delete_tt(guard.ttf);
-    guard.ttf = NULL;
+    fnt_delete_tt((tt_file *) guard.release());
     return pdf_make_fontflag(p, font) ? 1 : 0;
 }

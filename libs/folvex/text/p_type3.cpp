@@ -55,20 +55,6 @@ const pdc_defopt pdf_begin_font_options[] = {
     PDC_OPT_TERMINATE
 };
 
-/* a text of the library's memory, freed when it goes out of scope */
-struct owned_text {
-    PDF *p;
-    char *s;
-    owned_text(PDF *p_, char *s_) : p(p_), s(s_) {}
-    ~owned_text()
-    {
-        if (s != NULL)
-            pdc_free(p->pdc, s);
-    }
-    owned_text(const owned_text &) = delete;
-    owned_text &operator=(const owned_text &) = delete;
-};
-
 /* ---- the name index of a glyph table ---------------------------------------- */
 
 unsigned t3_hash(const char *s)
@@ -269,16 +255,17 @@ void pdf__begin_font(PDF *p, const char *fontname, int len, pdc_scalar a,
         pdc_error(pdc, 1100, "fontname", 0, 0, 0);
         return;
     }
-    owned_text utf8name(p, pdf_convert_name(p, fontname, len, 0));
-    if (utf8name.s == NULL || *utf8name.s == '\0') {
+    pdf_owner utf8name(p, pdf_convert_name(p, fontname, len, 0));
+    if (utf8name.text() == NULL || *utf8name.text() == '\0') {
         pdc_error(pdc, 1100, "fontname", 0, 0, 0);
         return;
     }
 
     /* the font is found again under the name a load canonicalises to */
-    char *hostname = pdc_utf8_to_hostbytes(pdc, pdc->honorlang, utf8name.s);
+    char *hostname =
+        pdc_utf8_to_hostbytes(pdc, pdc->honorlang, utf8name.text());
     const char *name =
-        pdc_utf8strprint(pdc, hostname != NULL ? hostname : utf8name.s);
+        pdc_utf8strprint(pdc, hostname != NULL ? hostname : utf8name.text());
 
     pdc_logg_cond(pdc, 1, trc_font, "\tBegin of Type3 font \"%s\"\n", name);
     pdc_push_errmsg(pdc, 2541, name, 0, 0, 0);
