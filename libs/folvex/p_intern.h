@@ -288,6 +288,27 @@ pdc_off_t pdf_check_file(PDF *p, const char *filename, pdc_bool verbose);
 void pdf_embed_file(PDF *p, pdc_id obj_id, const char *filename,
                     const char *mimetype, pdc_off_t filesize);
 
-/* library utilities (p_util.cpp) */
+/* Runs body in a callback that a C library calls (libpng, libjpeg,
+ * libtiff): no exception may leave it into the library's frames.  Returns
+ * body's result, or fallback when an exception came. */
+template <class R, class F>
+R pdf_no_throw(R fallback, F &&body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+/* the same for a body without a result */
+template <class F>
+void pdf_no_throw(F &&body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
 
 #endif /* P_INTERN_H */

@@ -180,24 +180,23 @@ extern "C" int pdf_jpeg_transcode_write(void *opaque,
                                         const unsigned char *data, size_t len)
 {
     jpeg_transcode_ctx *ctx = (jpeg_transcode_ctx *) opaque;
-    try {
-        if (pdc_try(ctx->p->pdc, [&] { pdc_write(ctx->p->out, data, len); }))
-            ctx->write_failed = pdc_true;
-    } catch (...) {
+    bool written = pdf_no_throw<bool>(false, [&] {
+        return !pdc_try(ctx->p->pdc,
+                        [&] { pdc_write(ctx->p->out, data, len); });
+    });
+    if (!written)
         ctx->write_failed = pdc_true;
-    }
     return ctx->write_failed ? 1 : 0;
 }
 
 extern "C" void pdf_jpeg_transcode_log(void *opaque, const char *line)
 {
     jpeg_transcode_ctx *ctx = (jpeg_transcode_ctx *) opaque;
-    try {
+    pdf_no_throw([&] {
         (void) pdc_try(ctx->p->pdc, [&] {
             pdc_logg_cond(ctx->p->pdc, 5, trc_image, "%s", line);
         });
-    } catch (...) {
-    }
+    });
 }
 
 /* lossless transcoding: one fill writes the whole stream itself */

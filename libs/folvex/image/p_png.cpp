@@ -41,43 +41,32 @@ extern "C" {
 static size_t pdf_png_read_cb(void *opaque, unsigned char *buf, size_t len)
 {
     png_io *io = (png_io *) opaque;
-    size_t got = 0;
-    try {
-        got = pdc_fread(buf, 1, len, io->fp);
-    } catch (...) {
-        got = 0;
-    }
-    return got;
+    return pdf_no_throw<size_t>(
+        0, [&] { return pdc_fread(buf, 1, len, io->fp); });
 }
 
 static void *pdf_png_malloc_cb(void *opaque, size_t size)
 {
     png_io *io = (png_io *) opaque;
-    try {
+    return pdf_no_throw<void *>(NULL, [&] {
         return pdc_malloc_nothrow(io->p->pdc, size, "libpng");
-    } catch (...) {
-        return NULL;
-    }
+    });
 }
 
 static void pdf_png_free_cb(void *opaque, void *mem)
 {
     png_io *io = (png_io *) opaque;
-    try {
-        pdc_free(io->p->pdc, mem);
-    } catch (...) {
-    }
+    pdf_no_throw([&] { pdc_free(io->p->pdc, mem); });
 }
 
 static void pdf_png_log_cb(void *opaque, const char *line)
 {
     png_io *io = (png_io *) opaque;
-    try {
+    pdf_no_throw([&] {
         (void) pdc_try(io->p->pdc, [&] {
             pdc_logg_cond(io->p->pdc, 5, trc_image, "%s", line);
         });
-    } catch (...) {
-    }
+    });
 }
 
 } // extern "C"

@@ -122,42 +122,33 @@ extern "C" {
 
 static size_t pdf_tiff_read_cb(void *opaque, void *buf, size_t len)
 {
-    try {
-        return pdc_fread(buf, 1, len, (pdc_file *) opaque);
-    } catch (...) {
-        return 0;
-    }
+    return pdf_no_throw<size_t>(
+        0, [&] { return pdc_fread(buf, 1, len, (pdc_file *) opaque); });
 }
 
 static int64_t pdf_tiff_seek_cb(void *opaque, int64_t offset, int whence)
 {
     pdc_file *fp = (pdc_file *) opaque;
-    try {
+    return pdf_no_throw<int64_t>(-1, [&]() -> int64_t {
         if (pdc_fseek(fp, (pdc_off_t) offset, whence) != 0)
             return -1;
         return (int64_t) pdc_ftell(fp);
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 static int64_t pdf_tiff_size_cb(void *opaque)
 {
-    try {
-        return (int64_t) pdc_file_size((pdc_file *) opaque);
-    } catch (...) {
-        return -1;
-    }
+    return pdf_no_throw<int64_t>(
+        -1, [&] { return (int64_t) pdc_file_size((pdc_file *) opaque); });
 }
 
 static void pdf_tiff_log_cb(void *opaque, const char *line)
 {
-    try {
+    pdf_no_throw([&] {
         pdc_core *pdc = pdc_file_getpdc((pdc_file *) opaque);
         (void) pdc_try(pdc,
                        [&] { pdc_logg_cond(pdc, 5, trc_image, "%s", line); });
-    } catch (...) {
-    }
+    });
 }
 
 } // extern "C"
