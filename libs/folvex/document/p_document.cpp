@@ -698,16 +698,15 @@ void pdf_insert_name(PDF *p, const char *name, pdf_nametree_type type,
     }
 
     if (p->names == NULL || p->names_number == p->names_capacity) {
-        int newcap = p->names == NULL ? PDF_NAMES_CHUNKSIZE
-                                      : 2 * p->names_capacity;
-        p->names = (pdf_name *) pdc_realloc(
-            p->pdc, p->names, (size_t) newcap * sizeof(pdf_name), fn);
-        for (int i = p->names_capacity; i < newcap; i++) {
+        int old = p->names == NULL ? 0 : p->names_capacity;
+        p->names = (pdf_name *) pdc_grow_table(p->pdc, p->names,
+            &p->names_capacity, p->names_number + 1, PDF_NAMES_CHUNKSIZE,
+            sizeof(pdf_name), fn);
+        for (int i = old; i < p->names_capacity; i++) {
             p->names[i].obj_id = PDC_BAD_ID;
             p->names[i].name = NULL;
             p->names[i].type = names_undef;
         }
-        p->names_capacity = newcap;
         names_rehash(p);
     }
 

@@ -31,13 +31,10 @@ pdc_id pdf_get_pnode_id(PDF *p)
     pdf_pages *dp = p->doc_pages;
 
     if (dp->current_pnode_kids == PDF_PNODE_KIDS) {
-        if (++dp->current_pnode == dp->pnodes_capacity) {
-            int newcap = 2 * dp->pnodes_capacity;
-
-            dp->pnodes = (pdc_id *) pdc_realloc(
-                p->pdc, dp->pnodes, (size_t) newcap * sizeof(pdc_id), fn);
-            dp->pnodes_capacity = newcap;
-        }
+        if (++dp->current_pnode == dp->pnodes_capacity)
+            dp->pnodes = (pdc_id *) pdc_grow_table(p->pdc, dp->pnodes,
+                &dp->pnodes_capacity, dp->current_pnode + 1,
+                PDF_N_PNODES_CHUNK, sizeof(pdc_id), fn);
         dp->pnodes[dp->current_pnode] = pdc_alloc_id(p->out);
         dp->current_pnode_kids = 0;
     }

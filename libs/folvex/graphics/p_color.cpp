@@ -102,13 +102,9 @@ int pdf_add_reslist(PDF *p, pdf_reslist *rl, int num)
 {
     static const char fn[] = "pdf_add_reslist";
 
-    if (rl->length == rl->capacity) {
-        int capacity = rl->capacity == 0 ? 16 : 2 * rl->capacity;
-        int *list = (int *) pdc_realloc(p->pdc, rl->list,
-                                        (size_t) capacity * sizeof(int), fn);
-        rl->list = list;
-        rl->capacity = capacity;
-    }
+    if (rl->length == rl->capacity)
+        rl->list = (int *) pdc_grow_table(p->pdc, rl->list, &rl->capacity,
+                                          rl->length + 1, 16, sizeof(int), fn);
     rl->list[rl->length++] = num;
     return num;
 }
@@ -493,15 +489,14 @@ void pdf_init_colorspaces(PDF *p)
 void pdf_grow_colorspaces(PDF *p)
 {
     static const char fn[] = "pdf_grow_colorspaces";
-    int capacity = 2 * p->colorspaces_capacity;
+    int old = p->colorspaces_capacity;
 
-    pdf_colorspace *list = (pdf_colorspace *) pdc_realloc(
-        p->pdc, p->colorspaces, (size_t) capacity * sizeof(pdf_colorspace),
-        fn);
-    for (int i = p->colorspaces_capacity; i < capacity; i++)
-        list[i].used_on_current_page = pdc_false;
-    p->colorspaces = list;
-    p->colorspaces_capacity = capacity;
+    p->colorspaces = (pdf_colorspace *) pdc_grow_table(p->pdc,
+        p->colorspaces, &p->colorspaces_capacity, old + 1,
+        PDF_COLORSPACES_CHUNKSIZE,
+        sizeof(pdf_colorspace), fn);
+    for (int i = old; i < p->colorspaces_capacity; i++)
+        p->colorspaces[i].used_on_current_page = pdc_false;
 }
 
 int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)

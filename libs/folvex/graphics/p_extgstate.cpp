@@ -127,14 +127,13 @@ void pdf_init_extgstates(PDF *p)
 void pdf_grow_extgstates(PDF *p)
 {
     static const char fn[] = "pdf_grow_extgstates";
-    int capacity = 2 * p->extgstates_capacity;
+    int old = p->extgstates_capacity;
 
-    pdf_extgstateresource *list = (pdf_extgstateresource *) pdc_realloc(
-        p->pdc, p->extgstates, (size_t) capacity * sizeof(*list), fn);
-    p->extgstates = list;
-    for (int i = p->extgstates_capacity; i < capacity; i++)
+    p->extgstates = (pdf_extgstateresource *) pdc_grow_table(p->pdc,
+        p->extgstates, &p->extgstates_capacity, old + 1,
+        PDF_EXTGSTATE_CHUNKSIZE, sizeof(pdf_extgstateresource), fn);
+    for (int i = old; i < p->extgstates_capacity; i++)
         pdf_init_extgstateresource(&p->extgstates[i]);
-    p->extgstates_capacity = capacity;
 }
 
 void pdf_cleanup_extgstates(PDF *p)

@@ -40,13 +40,12 @@ void pdf_init_pattern(PDF *p)
 void pdf_grow_pattern(PDF *p)
 {
     static const char fn[] = "pdf_grow_pattern";
-    int capacity = 2 * p->pattern_capacity;
+    int old = p->pattern_capacity;
 
-    pdf_pattern *list = (pdf_pattern *) pdc_realloc(
-        p->pdc, p->pattern, (size_t) capacity * sizeof(pdf_pattern), fn);
-    p->pattern = list;
-    init_pattern_entries(p, p->pattern_capacity, capacity);
-    p->pattern_capacity = capacity;
+    p->pattern = (pdf_pattern *) pdc_grow_table(p->pdc, p->pattern,
+        &p->pattern_capacity, old + 1, PDF_PATTERN_CHUNKSIZE,
+        sizeof(pdf_pattern), fn);
+    init_pattern_entries(p, old, p->pattern_capacity);
 }
 
 void pdf_cleanup_pattern(PDF *p)

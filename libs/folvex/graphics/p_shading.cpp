@@ -45,14 +45,12 @@ void pdf_grow_shadings(PDF *p)
 {
     static const char fn[] = "pdf_grow_shadings";
 
-    if (p->shadings_capacity > 0x3FFFFFFF / 2)
-        pdc_error(p->pdc, 1000, fn, 0, 0, 0);
+    int old = p->shadings_capacity;
 
-    int capacity = 2 * p->shadings_capacity;
-    p->shadings = (pdf_shading *) pdc_realloc(
-        p->pdc, p->shadings, (size_t) capacity * sizeof(pdf_shading), fn);
-    init_shading_entries(p, p->shadings_capacity, capacity);
-    p->shadings_capacity = capacity;
+    p->shadings = (pdf_shading *) pdc_grow_table(p->pdc, p->shadings,
+        &p->shadings_capacity, old + 1, PDF_SHADINGS_CHUNKSIZE,
+        sizeof(pdf_shading), fn);
+    init_shading_entries(p, old, p->shadings_capacity);
 }
 
 void pdf_cleanup_shadings(PDF *p)

@@ -403,18 +403,10 @@ int pdf_insert_font(PDF *p, pdf_font *font)
 {
     static const char fn[] = "pdf_insert_font";
 
-    if (p->fonts_number == p->fonts_capacity) {
-        if (p->fonts_capacity == 0) {
-            p->fonts = (pdf_font *) pdc_calloc(p->pdc, 16 * sizeof(pdf_font),
-                                               fn);
-            p->fonts_capacity = 16;
-        } else {
-            p->fonts = (pdf_font *) pdc_realloc(
-                p->pdc, p->fonts,
-                2 * (size_t) p->fonts_capacity * sizeof(pdf_font), fn);
-            p->fonts_capacity *= 2;
-        }
-    }
+    if (p->fonts_number == p->fonts_capacity)
+        p->fonts = (pdf_font *) pdc_grow_table(p->pdc, p->fonts,
+            &p->fonts_capacity, p->fonts_number + 1, 16, sizeof(pdf_font),
+            fn);
     p->fonts[p->fonts_number] = *font;
     return p->fonts_number++;
 }
