@@ -281,7 +281,7 @@ void pdf_create_link(PDF *p, const char *type, pdc_scalar llx, pdc_scalar lly,
 /* shadings: the paint type of the pattern defined last (2: uncoloured) */
 int pdf_get_shading_painttype(PDF *p);
 
-/* files embedded into the document (attachments, p_docextra.cpp): the size
+/* files embedded into the document (attachments, p_catalog.cpp): the size
  * of a file that exists and is not empty, else 0 with the message recorded
  * (raised when verbose); the embedded-file stream as object obj_id */
 pdc_off_t pdf_check_file(PDF *p, const char *filename, pdc_bool verbose);

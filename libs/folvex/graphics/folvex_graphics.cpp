@@ -1,6 +1,6 @@
 /* The public path and graphics-state functions: each is the call protocol
  * (context test, core entry with scope test and trace, worker, exit trace,
- * release of temporary memory) around its worker in p_draw.cpp or
+ * release of temporary memory) around its worker in p_path.cpp or
  * p_gstate.cpp.  Path and graphics-state calls leave their temporary memory
  * to the next releasing call; the two dash-pattern functions release it. */
 #include <csetjmp>
