@@ -538,14 +538,10 @@ pdc_id pdf_get_page_id(PDF *p, int n)
         return dp->far_refs[k].id;
     k = -(k + 1);
 
-    if (dp->far_refs_number == dp->far_refs_capacity) {
-        int newcap = dp->far_refs_capacity == 0 ? 16
-                                                : 2 * dp->far_refs_capacity;
-
-        dp->far_refs = (pdf_pageref *) pdc_realloc(
-            p->pdc, dp->far_refs, (size_t) newcap * sizeof(pdf_pageref), fn);
-        dp->far_refs_capacity = newcap;
-    }
+    if (dp->far_refs_number == dp->far_refs_capacity)
+        dp->far_refs = (pdf_pageref *) pdc_grow_table(p->pdc, dp->far_refs,
+            &dp->far_refs_capacity, dp->far_refs_number + 1, 16,
+            sizeof(pdf_pageref), fn);
     pdc_id id = pdc_alloc_id(p->out);
 
     std::memmove(&dp->far_refs[k + 1], &dp->far_refs[k],
@@ -896,13 +892,10 @@ void pdf_begin_contents_section(PDF *p)
     pdf_page *pg = dp->curr_pg;
     pdc_output *out = p->out;
 
-    if (pg->next_content >= pg->contents_ids_capacity) {
-        int newcap = 2 * pg->contents_ids_capacity;
-
-        pg->contents_ids = (pdc_id *) pdc_realloc(
-            p->pdc, pg->contents_ids, (size_t) newcap * sizeof(pdc_id), fn);
-        pg->contents_ids_capacity = newcap;
-    }
+    if (pg->next_content >= pg->contents_ids_capacity)
+        pg->contents_ids = (pdc_id *) pdc_grow_table(p->pdc, pg->contents_ids,
+            &pg->contents_ids_capacity, pg->next_content + 1,
+            PDF_N_CONTENTS_CHUNK, sizeof(pdc_id), fn);
 
     dp->in_csect = pdc_true;
     pg->contents_ids[pg->next_content] = pdc_begin_obj(out, 0);

@@ -674,11 +674,9 @@ int pdf_insert_bookmark(PDF *p, char *hypertext, pdf_outline *outline,
         p->outlines[0].obj_id = pdc_alloc_id(p->out);
         p->outlines[0].open = pdc_true;
     } else if (p->outline_count + 1 >= p->outline_capacity) {
-        int newcap = 2 * p->outline_capacity;
-
-        p->outlines = (pdf_outline *) pdc_realloc(
-            pdc, p->outlines, (size_t) newcap * sizeof(pdf_outline), fn);
-        p->outline_capacity = newcap;
+        p->outlines = (pdf_outline *) pdc_grow_table(pdc, p->outlines,
+            &p->outline_capacity, p->outline_count + 2,
+            PDF_OUTLINE_CHUNKSIZE, sizeof(pdf_outline), fn);
     }
 
     pdf_outline *ol = p->outlines;

@@ -112,15 +112,11 @@ void pdf_register_JPEG_segment(PDF *p, pdf_image *image, pdc_off_t pos,
     }
     while (length > 0) {
         size_t piece = length < JPEG_MAX_PIECE ? length : JPEG_MAX_PIECE;
-        if (jpeg->number == jpeg->capacity) {
-            PDC_ASSERT(p->pdc, jpeg->capacity <= INT_MAX / 2);
-            int cap = jpeg->capacity == 0 ? PDF_JPEG_SEGLIST_CHUNKSIZE
-                                          : 2 * jpeg->capacity;
-            jpeg->seglist = (pdf_jpeg_segment *) pdc_realloc(
-                p->pdc, jpeg->seglist, (size_t) cap * sizeof(pdf_jpeg_segment),
+        if (jpeg->number == jpeg->capacity)
+            jpeg->seglist = (pdf_jpeg_segment *) pdc_grow_table(p->pdc,
+                jpeg->seglist, &jpeg->capacity, jpeg->number + 1,
+                PDF_JPEG_SEGLIST_CHUNKSIZE, sizeof(pdf_jpeg_segment),
                 "pdf_register_JPEG_segment");
-            jpeg->capacity = cap;
-        }
         jpeg->seglist[jpeg->number].pos = pos;
         jpeg->seglist[jpeg->number].length = piece;
         jpeg->number++;
