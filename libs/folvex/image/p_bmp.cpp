@@ -87,7 +87,7 @@ void convert_masked(const pdf_bmp_info *bmp, pdc_uint32 pixel, pdc_byte *out)
 void pdf_data_source_BMP_init(PDF *p, PDF_data_source *src)
 {
     static const char fn[] = "pdf_data_source_BMP_init";
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     pdf_bmp_info *bmp = &image->info.bmp;
 
     src->buffer_length = bmp->rowbytes_buf;
@@ -243,7 +243,7 @@ int fill_rle(pdf_bmp_info *bmp, pdc_byte *row)
 pdc_bool pdf_data_source_BMP_fill(PDF *p, PDF_data_source *src)
 {
     (void) p;
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     pdf_bmp_info *bmp = &image->info.bmp;
     pdc_byte *row = src->buffer_start;
     pdc_bool got;
@@ -281,7 +281,7 @@ pdc_bool pdf_data_source_BMP_fill(PDF *p, PDF_data_source *src)
 
 void pdf_data_source_BMP_terminate(PDF *p, PDF_data_source *src)
 {
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     pdf_bmp_info *bmp = &image->info.bmp;
 
     pdc_free(p->pdc, src->buffer_start);
@@ -563,7 +563,7 @@ int read_bmp(PDF *p, int imageslot)
     image->src.init = pdf_data_source_BMP_init;
     image->src.fill = pdf_data_source_BMP_fill;
     image->src.terminate = pdf_data_source_BMP_terminate;
-    image->src.private_data = image;
+    pdf_set_image_source(p, image);
     image->src.buffer_start = NULL;
     image->compression = pdf_comp_none;
     image->use_raw = pdc_false;

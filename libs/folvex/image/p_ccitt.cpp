@@ -58,7 +58,7 @@ void pdf_data_source_ccitt_raw_init(PDF *p, PDF_data_source *src)
 pdc_bool pdf_data_source_ccitt_raw_fill(PDF *p, PDF_data_source *src)
 {
     (void) p;
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
 
     if (src->buffer_start == NULL) {
         if (src->total != 0)
@@ -143,7 +143,7 @@ int prepare_direct(PDF *p, pdf_image *image)
     src->init = pdf_data_source_ccitt_raw_init;
     src->fill = pdf_data_source_ccitt_raw_fill;
     src->terminate = pdf_data_source_ccitt_raw_terminate;
-    src->private_data = image;
+    pdf_set_image_source(p, image);
     src->next_byte = NULL;
     src->bytes_available = 0;
     src->buffer_start = NULL;

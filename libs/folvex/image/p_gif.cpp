@@ -328,7 +328,7 @@ void read_image(PDF *p, pdf_image *image, pdc_byte *out, size_t width,
 void pdf_data_source_GIF_init(PDF *p, PDF_data_source *src)
 {
     static const char fn[] = "pdf_data_source_GIF_init";
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
 
     src->buffer_length = (size_t) image->width * (size_t) image->height;
     src->buffer_start =
@@ -339,7 +339,7 @@ void pdf_data_source_GIF_init(PDF *p, PDF_data_source *src)
 
 pdc_bool pdf_data_source_GIF_fill(PDF *p, PDF_data_source *src)
 {
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
 
     if (src->next_byte != NULL)
         return pdc_false;
@@ -385,7 +385,7 @@ int write_frame(PDF *p, int imageslot, const gif_palette *pal,
     image->src.init = pdf_data_source_GIF_init;
     image->src.fill = pdf_data_source_GIF_fill;
     image->src.terminate = pdf_data_source_GIF_terminate;
-    image->src.private_data = image;
+    pdf_set_image_source(p, image);
     image->src.buffer_start = NULL;
     image->src.next_byte = NULL;
     image->compression = pdf_comp_none;

@@ -6,6 +6,7 @@
 #include "p_image.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -209,23 +210,23 @@ void pdf_grow_images(PDF *p)
     static const char fn[] = "pdf_grow_images";
     int oldcap = p->images_capacity;
 
-    if (oldcap > 0x3FFFFFFF / 2)
-        pdc_error(p->pdc, 1000, fn, 0, 0, 0);
-
-    p->images = (pdf_image *) pdc_realloc(
-        p->pdc, p->images, sizeof(pdf_image) * (size_t) (2 * oldcap), fn);
-
-    std::memset(&p->images[oldcap], 0, sizeof(pdf_image) * (size_t) oldcap);
-    for (int im = oldcap; im < 2 * oldcap; im++) {
+    p->images = (pdf_image *) pdc_grow_table(p->pdc, p->images,
+        &p->images_capacity, oldcap + 1, PDF_IMAGES_CHUNKSIZE,
+        sizeof(pdf_image), fn);
+    for (int im = oldcap; im < p->images_capacity; im++) {
         p->images[im].no = -1;
         pdf_init_image_struct(p, &p->images[im]);
     }
+}
 
-    /* the data source of every old slot points back to its slot */
-    for (int im = 0; im < oldcap; im++)
-        p->images[im].src.private_data = &p->images[im];
+void pdf_set_image_source(PDF *p, pdf_image *image)
+{
+    image->src.private_data = (void *) (intptr_t) (image - p->images);
+}
 
-    p->images_capacity = 2 * oldcap;
+pdf_image *pdf_image_of_source(PDF *p, PDF_data_source *src)
+{
+    return &p->images[(intptr_t) src->private_data];
 }
 
 int pdf_new_image_slot(PDF *p)
@@ -320,16 +321,10 @@ int pdf_new_xobject(PDF *p, pdf_xobj_type type, pdc_id obj_id)
     static const char fn[] = "pdf_new_xobject";
     int slot = p->xobjects_number;
 
-    if (slot == p->xobjects_capacity) {
-        if (slot > 0x3FFFFFFF / 2)
-            pdc_error(p->pdc, 1000, fn, 0, 0, 0);
-        p->xobjects = (pdf_xobject *) pdc_realloc(
-            p->pdc, p->xobjects, sizeof(pdf_xobject) * (size_t) (2 * slot),
-            fn);
-        for (int i = slot; i < 2 * slot; i++)
-            p->xobjects[i].flags = 0;
-        p->xobjects_capacity = 2 * slot;
-    }
+    if (slot == p->xobjects_capacity)
+        p->xobjects = (pdf_xobject *) pdc_grow_table(p->pdc, p->xobjects,
+            &p->xobjects_capacity, slot + 1, PDF_XOBJECTS_CHUNKSIZE,
+            sizeof(pdf_xobject), fn);
 
     if (obj_id == 0)
         obj_id = pdc_begin_obj(p->out, 0);

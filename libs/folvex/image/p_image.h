@@ -250,6 +250,12 @@ struct pdf_image_s {
 void pdf_init_image_struct(PDF *p, pdf_image *image);
 void pdf_grow_images(PDF *p);
 int pdf_new_image_slot(PDF *p);     /* first free slot, growing the array */
+
+/* A reader's data source refers to its image by slot number, which stays
+ * valid when the slot table grows and moves: set by the reader before the
+ * source runs, read in its procedures. */
+void pdf_set_image_source(PDF *p, pdf_image *image);
+pdf_image *pdf_image_of_source(PDF *p, PDF_data_source *src);
 void pdf_cleanup_image(PDF *p, int im);
 int pdf_new_xobject(PDF *p, pdf_xobj_type type, pdc_id obj_id);
 pdc_id pdf_get_xobject(PDF *p, int im);

@@ -132,7 +132,7 @@ void pdf_register_JPEG_segment(PDF *p, pdf_image *image, pdc_off_t pos,
 void pdf_data_source_JPEG_init(PDF *p, PDF_data_source *src)
 {
     (void) p;
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     size_t len = 0;
     src->buffer_start = (pdc_byte *) jpeg_data(image, &len);
     src->buffer_length = len;
@@ -142,7 +142,7 @@ void pdf_data_source_JPEG_init(PDF *p, PDF_data_source *src)
 
 pdc_bool pdf_data_source_JPEG_fill(PDF *p, PDF_data_source *src)
 {
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     pdf_jpeg_info *jpeg = &image->info.jpeg;
 
     if (jpeg->number >= jpeg->capacity)
@@ -199,7 +199,7 @@ extern "C" void pdf_jpeg_transcode_log(void *opaque, const char *line)
 pdc_bool pdf_data_source_JPEG_fill_transcode(PDF *p, PDF_data_source *src)
 {
     pdc_core *pdc = p->pdc;
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     jpeg_transcode_ctx ctx = {p, pdc_false};
     pdf_jpeg_transcode_args args;
     pdf_jpeg_transcode_result res;
@@ -737,7 +737,7 @@ int jpeg_read(PDF *p, int imageslot, jpeg_scan *sc)
     image->src.next_byte = NULL;
     image->src.bytes_available = 0;
     image->src.total = 0;
-    image->src.private_data = image;
+    pdf_set_image_source(p, image);
     if (sc->need_transcode) {
         image->src.fill = pdf_data_source_JPEG_fill_transcode;
     } else {

@@ -121,7 +121,7 @@ struct png_guard {
 void pdf_data_source_PNG_init(PDF *p, PDF_data_source *src)
 {
     (void) p;
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     image->info.png.cur_line = 0;
     src->buffer_length = image->info.png.rowbytes;
 }
@@ -129,7 +129,7 @@ void pdf_data_source_PNG_init(PDF *p, PDF_data_source *src)
 pdc_bool pdf_data_source_PNG_fill(PDF *p, PDF_data_source *src)
 {
     (void) p;
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     pdf_png_info *png = &image->info.png;
 
     if (png->raster == NULL || png->cur_line < 0 ||
@@ -342,7 +342,7 @@ int png_read(PDF *p, int imageslot, png_guard &g)
     image->src.terminate = pdf_data_source_PNG_terminate;
     image->src.next_byte = NULL;
     image->src.bytes_available = 0;
-    image->src.private_data = image;
+    pdf_set_image_source(p, image);
     image->in_use = pdc_true;
 
     pdf_put_image(p, imageslot, pdc_true, pdc_true);

@@ -220,7 +220,7 @@ int pdf_check_colormap(int n, const std::uint16_t *r, const std::uint16_t *g,
 void pdf_data_source_TIFF_init(PDF *p, PDF_data_source *src)
 {
     static const char fn[] = "pdf_data_source_TIFF_init";
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
 
     if (image->strips == 1)
         image->info.tiff.cur_line = 0;
@@ -346,7 +346,7 @@ void tiff_fill_row(PDF *p, pdf_image *image, PDF_data_source *src, int r)
 
 pdc_bool pdf_data_source_TIFF_fill(PDF *p, PDF_data_source *src)
 {
-    pdf_image *image = (pdf_image *) src->private_data;
+    pdf_image *image = pdf_image_of_source(p, src);
     pdf_tiff_info *tiff = &image->info.tiff;
     pdc_bool more = pdc_false;
 
@@ -736,7 +736,7 @@ int tiff_read(PDF *p, int imageslot)
     image->src.init = pdf_data_source_TIFF_init;
     image->src.fill = pdf_data_source_TIFF_fill;
     image->src.terminate = pdf_data_source_TIFF_terminate;
-    image->src.private_data = image;
+    pdf_set_image_source(p, image);
     image->src.next_byte = NULL;
     image->src.bytes_available = 0;
     image->src.buffer_start = NULL;

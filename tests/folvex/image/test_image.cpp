@@ -383,9 +383,9 @@ TEST_F(ImgDoc, ArraysGrowAndKeepHandles)
     EXPECT_EQ(p->images_capacity, 256);
     EXPECT_EQ(p->xobjects_capacity, 256);
     EXPECT_EQ(p->xobjects_number, 130);
-    /* every data source still points back to its own slot */
+    /* every data source still finds its own slot in the moved table */
     for (int i = 0; i < 130; i++)
-        EXPECT_EQ(p->images[i].src.private_data, &p->images[i]);
+        EXPECT_EQ(pdf_image_of_source(p, &p->images[i].src), &p->images[i]);
     EXPECT_EQ(PDF_get_value(p, "imagewidth", 129), 64);
 
     /* a closed slot is reused first */
