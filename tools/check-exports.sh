@@ -10,7 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: check-exports.sh BUILD_DIR}
 so="$build/libfolvex.so"
 ar="$build/libfolvex.a"
-header="$top/libs/folvex/folvex.h"
+header="$top/libs/folvex/api/folvex.h"
 status=0
 
 for f in "$so" "$ar"; do

@@ -9,7 +9,7 @@ so="$build/libfolvex.so"
 [ -e "$so" ] || { echo "list-missing-api: $so is missing" >&2; exit 1; }
 
 declared=$(sed -n 's/^FOLVEX_API[^(]*[ *]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' \
-           "$top/libs/folvex/folvex.h" | sort -u)
+           "$top/libs/folvex/api/folvex.h" | sort -u)
 defined=$(nm -D --defined-only "$so" | awk 'NF >= 3 {print $3}' | sed 's/@.*//' | sort -u)
 missing=$(comm -23 <(echo "$declared") <(echo "$defined"))
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Folvex and runs every test: a normal build with warnings as errors
-# (with it the check of the exported names and the install test), then a
-# build under AddressSanitizer and UBSan (leak checking on), the threads
-# test under ThreadSanitizer, then every fuzz target for a fixed time, all
-# targets at once.
+# (with it the check of the exported names and the install test), the same
+# tests built with clang, a GCC Release build of the library and programs
+# (the optimiser finds warnings of its own), all three with warnings as
+# errors, then a build under AddressSanitizer and UBSan (leak checking on),
+# the threads test under ThreadSanitizer, then every fuzz target for a
+# fixed time, all targets at once.
 #
 # Environment: FOLVEX_BUILD_ROOT (build folders, default build-ci),
 # FOLVEX_FUZZ_SECONDS (time per fuzz target, default 60).
@@ -23,6 +25,19 @@ bash "$top/tools/check-exports.sh" "$out/normal"
 
 echo "== least bodies left"
 bash "$top/tools/list-unbuilt.sh" --none
+
+if command -v clang++ >/dev/null; then
+  echo "== clang build"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$out/clang" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DFOLVEX_WERROR=ON -DFOLVEX_BENCH=OFF >/dev/null
+  cmake --build "$out/clang" -j "$jobs"
+  (cd "$out/clang" && ctest --output-on-failure -j "$jobs")
+fi
+
+echo "== GCC Release build of the library"
+CC=gcc CXX=g++ cmake -S "$top" -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DFOLVEX_WERROR=ON -DFOLVEX_TESTS=OFF -DFOLVEX_BENCH=OFF >/dev/null
+cmake --build "$out/release" -j "$jobs"
 
 echo "== sanitizer build"
 cmake -S "$top" -B "$out/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLVEX_WERROR=ON \

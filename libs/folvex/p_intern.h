@@ -288,13 +288,34 @@ void pdf_create_link(PDF *p, const char *type, pdc_scalar llx, pdc_scalar lly,
 /* shadings: the paint type of the pattern defined last (2: uncoloured) */
 int pdf_get_shading_painttype(PDF *p);
 
-/* files embedded into the document (attachments, p_docextra.cpp): the size
+/* files embedded into the document (attachments, p_catalog.cpp): the size
  * of a file that exists and is not empty, else 0 with the message recorded
  * (raised when verbose); the embedded-file stream as object obj_id */
 pdc_off_t pdf_check_file(PDF *p, const char *filename, pdc_bool verbose);
 void pdf_embed_file(PDF *p, pdc_id obj_id, const char *filename,
                     const char *mimetype, pdc_off_t filesize);
 
-/* library utilities (p_util.cpp) */
+/* Runs body in a callback that a C library calls (libpng, libjpeg,
+ * libtiff): no exception may leave it into the library's frames.  Returns
+ * body's result, or fallback when an exception came. */
+template <class R, class F>
+R pdf_no_throw(R fallback, F &&body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+/* the same for a body without a result */
+template <class F>
+void pdf_no_throw(F &&body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
 
 #endif /* P_INTERN_H */

@@ -1,7 +1,8 @@
 /* Library utilities of the document writer: text-format checks, the UTF
  * conversions of the interface, the string-list registry and the ring of
  * utility strings, names, file names and hypertext, option-list helpers,
- * the error policy of one call and handle validation. */
+ * the error policy of one call and handle validation.  Defined in
+ * p_strings.cpp, p_textstrings.cpp, p_optlist.cpp and p_handles.cpp. */
 #ifndef P_UTIL_H
 #define P_UTIL_H
 
@@ -56,7 +57,9 @@ const char *pdf_convert_filename(PDF *p, const char *filename, int len,
 void pdf_add_folvex_resource(PDF *p, const char *category,
                              const char *resname);
 
-/* ---- hypertext ---------------------------------------------------------- */
+/* ---- hypertext strings (p_textstrings.cpp) ------------------------------- */
+/* pdc_conv_log_always while text conversions are logged, else 0 */
+int pdf_text_logflag(PDF *p);
 pdc_encoding pdf_get_hypertextencoding_opt(PDF *p, pdc_resopt *resopts,
                                            int *codepage, pdc_bool verbose);
 char *pdf_convert_hypertext(PDF *p, const char *text, int len,
@@ -99,22 +102,37 @@ void pdf_set_clientdata(PDF *p, pdc_clientdata *cdata);
 
 /* ---- ownership ----------------------------------------------------------- */
 
-/* Owns a block of the library's memory until released: frees it (NULL is
- * fine) when the scope ends, an exception's unwinding included. */
-class pdf_owned_mem {
+/* how a pdf_owner gives up what it holds (never called with NULL) */
+typedef void (*pdf_release_fn)(PDF *p, void *obj);
+
+/* frees a block of the library's memory: the default release */
+void pdf_release_mem(PDF *p, void *mem);
+
+/* releases a parsed option list */
+void pdf_release_optlist(PDF *p, void *resopts);
+
+/* The one scoped owner of the writer: holds an object (a block of memory,
+ * a parsed option list, a reader's record or file) until released, and
+ * gives it up with its release function when the scope ends, an
+ * exception's unwinding included.  NULL is held and never released. */
+class pdf_owner {
 public:
-    pdf_owned_mem(PDF *p, void *mem);
-    ~pdf_owned_mem();
-    pdf_owned_mem(const pdf_owned_mem &) = delete;
-    pdf_owned_mem &operator=(const pdf_owned_mem &) = delete;
+    pdf_owner(PDF *p, void *obj, pdf_release_fn release = pdf_release_mem);
+    ~pdf_owner();
+    pdf_owner(const pdf_owner &) = delete;
+    pdf_owner &operator=(const pdf_owner &) = delete;
     void *get() const;
-    /* takes mem over in place of the block held, which is not freed */
-    void reset(void *mem);
+    /* what is held, as a text */
+    char *text() const;
+    /* takes obj over in place of what is held, which is not released */
+    void reset(void *obj);
+    /* hands what is held to the caller */
     void *release();
 
 private:
     PDF *p_;
-    void *mem_;
+    void *obj_;
+    pdf_release_fn release_;
 };
 
 #endif /* P_UTIL_H */

@@ -2,6 +2,7 @@
 #include "pc_core.h"
 #include "pc_optparse.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -500,6 +501,27 @@ void *pdc_malloc(pdc_core *pdc, size_t size, const char *caller)
 void *pdc_calloc(pdc_core *pdc, size_t size, const char *caller)
 {
     return allocate(pdc, size, caller, true, "calloc");
+}
+
+void *pdc_grow_table(pdc_core *pdc, void *table, int *capacity, int need,
+                     int first, size_t item_size, const char *caller)
+{
+    int old = table == NULL ? 0 : *capacity;
+    if (need <= old)
+        return table;
+
+    int64_t cap = old > 0 ? old : first;
+    while (cap < need && cap <= INT_MAX / 2)
+        cap *= 2;
+    if (cap < need || (uint64_t) cap > SIZE_MAX / item_size)
+        pdc_error(pdc, 1000, caller, NULL, NULL, NULL);
+
+    char *grown = (char *) pdc_realloc(pdc, table, (size_t) cap * item_size,
+                                       caller);
+    std::memset(grown + (size_t) old * item_size, 0,
+                (size_t) (cap - old) * item_size);
+    *capacity = (int) cap;
+    return grown;
 }
 
 void *pdc_realloc(pdc_core *pdc, void *mem, size_t size, const char *caller)

@@ -170,6 +170,16 @@ void *pdc_calloc(pdc_core *pdc, size_t size, const char *caller);
 void *pdc_realloc(pdc_core *pdc, void *mem, size_t size, const char *caller);
 void pdc_free(pdc_core *pdc, void *mem);
 
+/* The growth of every table of the library: table (NULL when not yet made)
+ * holds *capacity entries of item_size bytes; it becomes room for at least
+ * need entries, its capacity doubling from first.  Returns the table,
+ * perhaps moved (so a table is referred to by slot numbers, never by
+ * pointers into it), with the new entries zero and *capacity updated.  A
+ * size beyond what an int counts or a size_t measures raises 1000, like
+ * an allocation that fails. */
+void *pdc_grow_table(pdc_core *pdc, void *table, int *capacity, int need,
+                     int first, size_t item_size, const char *caller);
+
 /* allocation for foreign libraries (zlib, libpng, libtiff): goes through the
  * client's hooks with the caller name, logs like pdc_malloc, never throws;
  * NULL on failure or size 0. */

@@ -871,8 +871,6 @@ pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
     pdc_resopt *resopt = (pdc_resopt *) pdc_calloc_tmp(
         pdc, nrec * sizeof(pdc_resopt), opt_caller, pdc,
         pdc_cleanup_optionlist_tmp);
-    if (resopt == NULL)
-        return NULL;
     /* the records in name order; row j of the table is record place[j] */
     for (size_t k = 0; k < nrec; k++) {
         int j = order != NULL ? order[k] : (int) k;

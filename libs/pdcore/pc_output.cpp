@@ -120,8 +120,6 @@ pdc_output *pdc_boot_output(pdc_core *pdc)
 {
     pdc_output *out = (pdc_output *) pdc_calloc(pdc, sizeof(pdc_output),
                                                 "pdc_boot_output");
-    if (out == NULL)
-        return NULL;
     out->pdc = pdc;
     out->compresslevel = 6;
     out->flush = pdc_flush_page;
@@ -148,8 +146,6 @@ pdc_bool pdc_init_output(void *opaque, pdc_output *out, int compatibility,
     out->lastobj = 0;
     out->file_offset = (pdc_off_t *) pdc_malloc(pdc,
         PDC_FILEOFFSET_CHUNK * sizeof(pdc_off_t), "pdc_init_output");
-    if (out->file_offset == NULL)
-        return pdc_false;
     out->file_offset_capacity = PDC_FILEOFFSET_CHUNK;
     out->file_offset[0] = 0;
     for (int i = 1; i < PDC_FILEOFFSET_CHUNK; i++)
@@ -354,10 +350,6 @@ pdc_id pdc_alloc_id(pdc_output *out)
         int newcap = out->file_offset_capacity * 2;
         pdc_off_t *tab = (pdc_off_t *) pdc_realloc(out->pdc, out->file_offset,
             (size_t) newcap * sizeof(pdc_off_t), "pdc_alloc_id");
-        if (tab == NULL) {
-            out->lastobj--;
-            return PDC_BAD_ID;
-        }
         for (int i = out->file_offset_capacity; i < newcap; i++)
             tab[i] = PDC_OFF_UNUSED;
         out->file_offset = tab;
@@ -531,8 +523,6 @@ void pdc_put_pdffilename(pdc_output *out, const char *text, int len)
 
     unsigned char *ttext = (unsigned char *) pdc_calloc(pdc, slen + 4,
                                                         "pdc_put_pdffilename");
-    if (ttext == NULL)
-        return;
     size_t j = 0;
 
     if (slen >= 2 && src[0] == 0xFE && src[1] == 0xFF) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -177,6 +179,53 @@ TEST(CoreMemory, ExhaustedAllocatorRaises1000NamingTheCaller)
     EXPECT_STREQ(pdc_get_errmsg(pdc),
                  "Tried to allocate 0 or negative number of bytes in "
                  "function zero_fn");
+    pdc_delete_core(pdc);
+    EXPECT_TRUE(heap.live.empty());
+}
+
+/* the one growth of the library's tables: from the first capacity by
+ * doubling, new entries zero, old ones kept, and a count no int holds
+ * refused with 1000 before anything is allocated */
+TEST(CoreMemory, TablesGrowByDoublingAndRefuseOverflow)
+{
+    CountingHeap heap;
+    pdc_core *pdc = counting_core(heap);
+    ASSERT_NE(pdc, nullptr);
+
+    int capacity = 0;
+    int *table = nullptr;
+    table = (int *) pdc_grow_table(pdc, table, &capacity, 1, 4, sizeof(int),
+                                   "t");
+    EXPECT_EQ(capacity, 4);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(table[i], 0);
+    table[3] = 7;
+    EXPECT_EQ(pdc_grow_table(pdc, table, &capacity, 4, 4, sizeof(int), "t"),
+              (void *) table);  /* room enough: unchanged */
+    table = (int *) pdc_grow_table(pdc, table, &capacity, 11, 4, sizeof(int),
+                                   "t");
+    EXPECT_EQ(capacity, 16);
+    EXPECT_EQ(table[3], 7);
+    for (int i = 4; i < 16; i++)
+        EXPECT_EQ(table[i], 0) << i;
+
+    size_t blocks = heap.live.size();
+    EXPECT_EQ(caught(pdc, [&] {
+                  table = (int *) pdc_grow_table(pdc, table, &capacity,
+                                                 INT_MAX, 4, sizeof(int),
+                                                 "big_fn");
+              }),
+              1000);
+    EXPECT_STREQ(pdc_get_errmsg(pdc), "Out of memory in function big_fn");
+    EXPECT_EQ(capacity, 16);
+    EXPECT_EQ(heap.live.size(), blocks);
+    /* an int count whose bytes no size_t holds */
+    EXPECT_EQ(caught(pdc, [&] {
+                  (void) pdc_grow_table(pdc, table, &capacity, 17, 4,
+                                        SIZE_MAX / 8, "wide_fn");
+              }),
+              1000);
+    pdc_free(pdc, table);
     pdc_delete_core(pdc);
     EXPECT_TRUE(heap.live.empty());
 }

@@ -603,7 +603,7 @@ TEST_F(OptParse, ListsParsedAgainGiveTheSameRecords)
         "colors {red blue}",
         "count 3 count 5",
         "name {Hello} count 3",
-        "\xEF\xBB\xBF" "count 3",
+        ("\xEF\xBB\xBF" "count 3"), // byte-order mark, then the list
         "dvals {1.5 -2}",
         "poly {{0 0 10 10}}",
     };

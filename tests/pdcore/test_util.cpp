@@ -87,9 +87,10 @@ TEST(CType, ClassesAreAsciiOnly)
     EXPECT_FALSE(pdc_isdelim('#'));
     EXPECT_TRUE(pdc_isoct('7'));
     EXPECT_FALSE(pdc_isoct('8'));
-    EXPECT_EQ(pdc_ctype[' '], PDC_CT_SPACE | PDC_CT_BLANK | PDC_CT_PDFSP);
-    EXPECT_EQ(pdc_ctype['7'], PDC_CT_DIGIT | PDC_CT_OCT | PDC_CT_HEX |
-                                  PDC_CT_NUM);
+    EXPECT_EQ(pdc_ctype[(unsigned char) ' '],
+              PDC_CT_SPACE | PDC_CT_BLANK | PDC_CT_PDFSP);
+    EXPECT_EQ(pdc_ctype[(unsigned char) '7'],
+              PDC_CT_DIGIT | PDC_CT_OCT | PDC_CT_HEX | PDC_CT_NUM);
     EXPECT_EQ(pdc_tolower('Q'), 'q');
     EXPECT_EQ(pdc_tolower(0xC4), 0xC4);
     EXPECT_EQ(pdc_toupper('z'), 'Z');

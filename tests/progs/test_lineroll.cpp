@@ -44,20 +44,6 @@ Result lineroll(const TempDir &dir, const std::string &args)
     return r;
 }
 
-std::string qdf(const std::string &pdf)
-{
-    std::string out;
-    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + pdf + "' -", &out),
-              0);
-    return out;
-}
-
-void check_pdf(const std::string &pdf)
-{
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
-}
-
 std::string lines(int n)
 {
     std::string s;

@@ -174,21 +174,6 @@ std::string usage_text()
            "-t type       force image type (default: auto)\n";
 }
 
-// the uncompressed form of a PDF, for reading its objects as text
-std::string qdf(const std::string &pdf)
-{
-    std::string out;
-    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + pdf + "' -", &out),
-              0);
-    return out;
-}
-
-void check_pdf(const std::string &pdf)
-{
-    std::string out;
-    EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
-}
-
 TEST(Pixmount, TwoJpegsGiveTwoPagesSizedFromTheirDensity)
 {
     TempDir d("pixmount");

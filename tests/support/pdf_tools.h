@@ -51,17 +51,39 @@ inline std::string qdf_of(const std::string &file)
     return slurp(qdf);
 }
 
-/* the RGB pixel at x, y (from the top) of a page rendered as binary PPM */
+/* the uncompressed form of a PDF file, for reading its objects as text */
+inline std::string qdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --qdf --object-streams=disable '" + pdf + "' -", &out),
+              0);
+    return out;
+}
+
+/* qpdf --check accepts the PDF file */
+inline void check_pdf(const std::string &pdf)
+{
+    std::string out;
+    EXPECT_EQ(run("qpdf --check '" + pdf + "'", &out), 0) << out;
+}
+
+/* the RGB pixel at x, y (from the top) of a page rendered as binary PPM.
+ * When the image is no such PPM or has no such pixel, the test has failed
+ * and rgb holds -1, a value no sample has: a caller that goes on reads no
+ * unset values. */
 inline void pixel(const std::string &ppm, int x, int y, int rgb[3])
 {
+    for (int i = 0; i < 3; i++)
+        rgb[i] = -1;
     int w = 0, h = 0, maxv = 0, off = 0;
     ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &off),
-              3);
+              3) << "not a binary PPM";
     off++; /* the single blank after the header */
-    ASSERT_LT(x, w);
-    ASSERT_LT(y, h);
-    const unsigned char *d =
-        (const unsigned char *) ppm.data() + off + 3 * (y * w + x);
+    ASSERT_TRUE(x >= 0 && x < w && y >= 0 && y < h)
+        << "no pixel " << x << ", " << y << " in " << w << " x " << h;
+    const size_t at = (size_t) off + 3 * ((size_t) y * (size_t) w + (size_t) x);
+    ASSERT_LE(at + 3, ppm.size()) << "the PPM is cut short";
+    const unsigned char *d = (const unsigned char *) ppm.data() + at;
     for (int i = 0; i < 3; i++)
         rgb[i] = d[i];
 }
