@@ -5,6 +5,7 @@
  * the output file). */
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,16 +57,35 @@ void fatal(PDF *, int, const char *msg)
     std::exit(99);
 }
 
+/* the input, read in blocks */
+struct block_reader {
+    std::FILE *in;
+    char data[65536];
+    size_t pos = 0, end = 0;
+};
+
 /* reads a piece of at most size - 1 bytes, up to and including a newline,
  * and returns its length (0 at the end of the input); NUL bytes are text
  * like any other */
-size_t read_piece(std::FILE *in, char *buf, size_t size)
+size_t read_piece(block_reader &r, char *buf, size_t size)
 {
     size_t len = 0;
-    int c;
-    while (len + 1 < size && (c = std::getc(in)) != EOF) {
-        buf[len++] = (char) c;
-        if (c == '\n')
+    while (len + 1 < size) {
+        if (r.pos == r.end) {
+            r.pos = 0;
+            r.end = std::fread(r.data, 1, sizeof r.data, r.in);
+            if (r.end == 0)
+                break;
+        }
+        size_t n = std::min(r.end - r.pos, size - 1 - len);
+        const char *from = r.data + r.pos;
+        const char *nl = (const char *) std::memchr(from, '\n', n);
+        if (nl != nullptr)
+            n = (size_t) (nl - from) + 1;
+        std::memcpy(buf + len, from, n);
+        len += n;
+        r.pos += n;
+        if (nl != nullptr)
             break;
     }
     buf[len] = '\0';
@@ -148,8 +168,10 @@ int main(int argc, char *argv[])
     double y = top;
     char buf[512];
 
+    static block_reader reader;
+    reader.in = in;
     size_t len;
-    while ((len = read_piece(in, buf, sizeof buf)) > 0) {
+    while ((len = read_piece(reader, buf, sizeof buf)) > 0) {
         if ((unsigned char) buf[0] == formfeed) {
             if (y == top)
                 PDF_begin_page_ext(p, width, height, "");
