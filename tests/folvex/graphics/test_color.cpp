@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "drawing_fixture.h"
+#include "failing_heap.h"
 #include "p_color.h"
 #include "p_gstate.h"
 #include "p_intern.h"
 #include "pc_core.h"
 #include "pc_output.h"
+#include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -634,6 +637,47 @@ TEST_F(Color, ManyPaletteSpacesCostLinearTime)
     pdf_colorspace mid = p->colorspaces[3 + n / 3];
     EXPECT_EQ(pdf_add_colorspace(p, &mid, pdc_false), 3 + n / 3);
     EXPECT_EQ(p->colorspaces_number, 4 + n);
+}
+
+/* 24 palette images, one a page: the list and its index grow past their
+ * first capacity while the document is written */
+std::string palette_pages_file;
+
+void palette_pages(PDF *p)
+{
+    static const unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+        0xFF, 0xFF, 0xFF, 0, 0, 0,
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    PDF_begin_document(p, palette_pages_file.c_str(), 0, "");
+    PDF_create_pvf(p, "px.gif", 0, gif, sizeof gif, "");
+    for (int i = 0; i < 24; i++) {
+        int im = PDF_load_image(p, "gif", "px.gif", 0, "");
+        if (im == -1)       /* the reader failed: the client gives up */
+            return;
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_fit_image(p, im, 10, 10, "scale 20");
+        PDF_end_page_ext(p, "");
+        PDF_close_image(p, im);
+    }
+    PDF_end_document(p, "");
+}
+
+TEST(ColorDocument, PaletteImagePerPageEveryAllocationMayFail)
+{
+    palette_pages_file = temp_name("color", "palettes.pdf");
+    fheap_every_request_may_fail(palette_pages, 200);
+
+    ASSERT_EQ(fheap_run(0, palette_pages), 0);
+    check_pdf(palette_pages_file);
+    std::string list;
+    ASSERT_EQ(run("pdfimages -list '" + palette_pages_file + "'", &list), 0);
+    int indexed = 0;
+    for (size_t at = 0; (at = list.find(" index ", at)) != std::string::npos;
+         at++)
+        indexed++;
+    EXPECT_EQ(indexed, 24) << list;
+    std::remove(palette_pages_file.c_str());
 }
 
 TEST_F(Color, DocumentObjects)
