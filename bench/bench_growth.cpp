@@ -3,6 +3,7 @@
  * three are the paths that used to grow with the square of the document:
  *
  *   images   a new image on every page, none of them closed
+ *   palette  a new palette (GIF) image on every page, each closed after use
  *   tiff     the frames of one multi-page TIFF through pixmount
  *   chain    a chain of open bookmarks, each the child of the one before
  *   pages    plain pages with one filled rectangle
@@ -78,6 +79,23 @@ void images(PDF *p, int n)
         PDF_begin_page_ext(p, 200, 200, "");
         PDF_fit_image(p, im, 10, 10, "scale 20");
         PDF_end_page_ext(p, "");
+    }
+}
+
+/* a 1x1 GIF of two colours: each load adds a palette colour space */
+void palette(PDF *p, int n)
+{
+    static const unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+        0xFF, 0xFF, 0xFF, 0, 0, 0,
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    PDF_create_pvf(p, "px.gif", 0, gif, sizeof gif, "");
+    for (int i = 0; i < n; i++) {
+        int im = PDF_load_image(p, "gif", "px.gif", 0, "");
+        PDF_begin_page_ext(p, 200, 200, "");
+        PDF_fit_image(p, im, 10, 10, "scale 20");
+        PDF_end_page_ext(p, "");
+        PDF_close_image(p, im);
     }
 }
 
@@ -200,6 +218,7 @@ struct Workload {
 
 const Workload workloads[] = {
     {"images", 8000, images},
+    {"palette", 8000, palette},
     {"tiff", 4000, NULL},
     {"chain", 25000, chain},
     {"pages", 10000, pages},

@@ -163,6 +163,9 @@ struct PDF_s {
     pdf_colorspace *colorspaces;
     int colorspaces_capacity;
     int colorspaces_number;
+    int *colorspaces_index;         /* index of the list: slot + 1 */
+    int colorspaces_index_size;     /* slots of the index, a power of 2 */
+    long colorspaces_compared;      /* equality tests made by lookups */
     pdf_pattern *pattern;
     int pattern_capacity;
     int pattern_number;

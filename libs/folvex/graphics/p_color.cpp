@@ -472,6 +472,9 @@ void pdf_init_colorspaces(PDF *p)
 
     p->colorspaces_number = 0;
     p->colorspaces_capacity = PDF_COLORSPACES_CHUNKSIZE;
+    p->colorspaces_index = NULL;
+    p->colorspaces_index_size = 0;
+    p->colorspaces_compared = 0;
     p->colorspaces = (pdf_colorspace *) pdc_calloc(
         p->pdc, (size_t) p->colorspaces_capacity * sizeof(pdf_colorspace),
         fn);
@@ -499,17 +502,84 @@ void pdf_grow_colorspaces(PDF *p)
         p->colorspaces[i].used_on_current_page = pdc_false;
 }
 
+/* A hash of the values pdf_colorspace_equal compares, so that equal spaces
+ * hash alike (the palette bytes take no part: equal palettes in spaces of
+ * their own are not equal spaces). */
+static pdc_uint32 colorspace_hash(const pdf_colorspace *cs)
+{
+    unsigned long long h = (unsigned long long) (unsigned) cs->type;
+
+    if (cs->type == PatternCS) {
+        h = h * 0x9E3779B97F4A7C15ull + (unsigned) cs->val.pattern.base;
+    } else if (cs->type == Indexed) {
+        h = h * 0x9E3779B97F4A7C15ull + (unsigned) cs->val.indexed.base;
+        h = h * 0x9E3779B97F4A7C15ull +
+            (unsigned) cs->val.indexed.palette_size;
+        h = h * 0x9E3779B97F4A7C15ull +
+            (unsigned long long) cs->val.indexed.colormap_id;
+    }
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return (pdc_uint32) h;
+}
+
+/* enters a listed slot in the index, which has room for it */
+static void colorspaces_enter(PDF *p, int slot)
+{
+    int mask = p->colorspaces_index_size - 1;
+    int k = (int) (colorspace_hash(&p->colorspaces[slot]) &
+                   (pdc_uint32) mask);
+
+    while (p->colorspaces_index[k] != 0)
+        k = (k + 1) & mask;
+    p->colorspaces_index[k] = slot + 1;
+}
+
+/* (re)builds the index of the list for twice its capacity; the old index
+ * stays in place if that fails */
+static void colorspaces_rehash(PDF *p)
+{
+    static const char fn[] = "colorspaces_rehash";
+    int size = 2 * p->colorspaces_capacity;
+    int *index = (int *) pdc_calloc(p->pdc, (size_t) size * sizeof(int), fn);
+
+    pdc_free(p->pdc, p->colorspaces_index);
+    p->colorspaces_index = index;
+    p->colorspaces_index_size = size;
+    for (int slot = 0; slot < p->colorspaces_number; slot++)
+        colorspaces_enter(p, slot);
+}
+
+/* The listed slot equal to cs, or -1.  Listed spaces are never equal to
+ * one another, so the one found is the first equal one of the list. */
+static int colorspaces_lookup(PDF *p, pdf_colorspace *cs)
+{
+    if (p->colorspaces_index == NULL)
+        colorspaces_rehash(p);
+
+    int mask = p->colorspaces_index_size - 1;
+    int k = (int) (colorspace_hash(cs) & (pdc_uint32) mask);
+
+    for (; p->colorspaces_index[k] != 0; k = (k + 1) & mask) {
+        int slot = p->colorspaces_index[k] - 1;
+
+        p->colorspaces_compared++;
+        if (pdf_colorspace_equal(p, &p->colorspaces[slot], cs))
+            return slot;
+    }
+    return -1;
+}
+
 int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
 {
     static const char fn[] = "pdf_add_colorspace";
 
-    for (int slot = 0; slot < p->colorspaces_number; slot++) {
-        pdf_colorspace *listed = &p->colorspaces[slot];
-        if (pdf_colorspace_equal(p, listed, cs)) {
-            if (inuse)
-                pdf_mark_page_colorspace(p, slot);
-            return slot;
-        }
+    int found = colorspaces_lookup(p, cs);
+    if (found != -1) {
+        if (inuse)
+            pdf_mark_page_colorspace(p, found);
+        return found;
     }
 
     int slot = p->colorspaces_number;
@@ -524,6 +594,8 @@ int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
 
     if (slot == p->colorspaces_capacity)
         pdf_grow_colorspaces(p);
+    if (p->colorspaces_index_size < 2 * p->colorspaces_capacity)
+        colorspaces_rehash(p);
 
     pdf_colorspace *ncs = &p->colorspaces[slot];
     std::memset(ncs, 0, sizeof *ncs);
@@ -563,6 +635,7 @@ int pdf_add_colorspace(PDF *p, pdf_colorspace *cs, pdc_bool inuse)
     }
 
     p->colorspaces_number++;
+    colorspaces_enter(p, slot);
     if (inuse && ncs->obj_id != PDC_BAD_ID)
         pdf_mark_page_colorspace(p, slot);
     return slot;
@@ -628,6 +701,9 @@ void pdf_cleanup_colorspaces(PDF *p)
     static const char fn[] = "pdf_cleanup_colorspaces";
     int badslot = -1, badtype = 0;
 
+    pdc_free(p->pdc, p->colorspaces_index);
+    p->colorspaces_index = NULL;
+    p->colorspaces_index_size = 0;
     if (p->colorspaces == NULL)
         return;
 

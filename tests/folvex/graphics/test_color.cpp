@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "drawing_fixture.h"
+#include "failing_heap.h"
 #include "p_color.h"
 #include "p_gstate.h"
 #include "p_intern.h"
 #include "pc_core.h"
 #include "pc_output.h"
+#include "pdf_tools.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -499,6 +502,182 @@ TEST_F(Color, ListGrowsPastItsCapacity)
     rgb.type = DeviceRGB;
     EXPECT_EQ(pdf_add_colorspace(p, &rgb, pdc_true), 1);
     EXPECT_EQ(p->colorspaces_number, 23);
+}
+
+/* ---- finding an equal space ------------------------------------------------ */
+
+/* One add in a sequence: a space, and the slot it must get.  Slots from
+ * NEW(0) on are the ones the sequence adds, in order; a base or a palette
+ * object may name one of them. */
+#define NEW(k) (1000 + (k))
+
+struct SpaceAdd {
+    pdf_colorspacetype type;
+    int base;           /* a slot, or -1 (an uncoloured pattern: none) */
+    int entries;        /* palette entries, of Indexed */
+    int seed;           /* palette bytes: seed, seed + 1, ... */
+    int same_map_as;    /* a slot whose palette object it names, or -1 */
+    int expect;
+};
+
+struct ReuseCase {
+    const char *name;
+    std::vector<SpaceAdd> adds;
+};
+
+const ReuseCase reuse_cases[] = {
+    {"device spaces are the first three",
+     {{DeviceGray, 0, 0, 0, -1, 0}, {DeviceRGB, 0, 0, 0, -1, 1},
+      {DeviceCMYK, 0, 0, 0, -1, 2}, {DeviceRGB, 0, 0, 0, -1, 1}}},
+    {"equal palettes are spaces of their own",
+     {{Indexed, DeviceRGB, 4, 9, -1, NEW(0)},
+      {Indexed, DeviceRGB, 4, 9, -1, NEW(1)},
+      {Indexed, DeviceRGB, 4, 9, -1, NEW(2)}}},
+    {"different palettes, sizes and bases",
+     {{Indexed, DeviceRGB, 4, 9, -1, NEW(0)},
+      {Indexed, DeviceRGB, 4, 10, -1, NEW(1)},
+      {Indexed, DeviceRGB, 5, 9, -1, NEW(2)},
+      {Indexed, DeviceGray, 4, 9, -1, NEW(3)},
+      {Indexed, DeviceCMYK, 4, 9, -1, NEW(4)}}},
+    {"a space naming a listed palette object is that space",
+     {{Indexed, DeviceRGB, 4, 9, -1, NEW(0)},
+      {Indexed, DeviceRGB, 4, 9, -1, NEW(1)},
+      {Indexed, DeviceRGB, 4, 9, NEW(1), NEW(1)},
+      {Indexed, DeviceRGB, 4, 77, NEW(0), NEW(0)},
+      /* the same object over another base or size is not */
+      {Indexed, DeviceGray, 4, 9, NEW(0), NEW(2)},
+      {Indexed, DeviceRGB, 3, 9, NEW(0), NEW(3)}}},
+    {"pattern spaces are equal by their base",
+     {{PatternCS, -1, 0, 0, -1, NEW(0)},
+      {PatternCS, DeviceRGB, 0, 0, -1, NEW(1)},
+      {PatternCS, -1, 0, 0, -1, NEW(0)},
+      {PatternCS, DeviceGray, 0, 0, -1, NEW(2)},
+      {PatternCS, DeviceRGB, 0, 0, -1, NEW(1)},
+      {Indexed, DeviceRGB, 2, 0, -1, NEW(3)},
+      {PatternCS, NEW(3), 0, 0, -1, NEW(4)},
+      {PatternCS, NEW(3), 0, 0, -1, NEW(4)}}},
+};
+
+TEST_F(Color, EqualSpacesReusedOthersAdded)
+{
+    for (const ReuseCase &c : reuse_cases) {
+        SCOPED_TRACE(c.name);
+        const int first = p->colorspaces_number;
+        auto slot_of = [&](int v) { return v >= NEW(0) ? first + v - NEW(0)
+                                                       : v; };
+        int added = 0;
+        for (size_t i = 0; i < c.adds.size(); i++) {
+            const SpaceAdd &a = c.adds[i];
+            std::vector<pdc_byte> pal((size_t) a.entries * 4);
+            for (size_t k = 0; k < pal.size(); k++)
+                pal[k] = (pdc_byte) (a.seed + k);
+            pdf_colorspace cs = {};
+            cs.type = a.type;
+            if (a.type == Indexed) {
+                cs.val.indexed.base = a.base;
+                cs.val.indexed.palette_size = a.entries;
+                cs.val.indexed.colormap = (pdf_colormap *) pal.data();
+                cs.val.indexed.colormap_id =
+                    a.same_map_as == -1
+                        ? PDC_BAD_ID
+                        : p->colorspaces[slot_of(a.same_map_as)]
+                              .val.indexed.colormap_id;
+            } else if (a.type == PatternCS) {
+                cs.val.pattern.base = a.base == -1 ? -1 : slot_of(a.base);
+            }
+            int got = -1;
+            ASSERT_EQ(raised([&] { got = pdf_add_colorspace(p, &cs,
+                                                            pdc_false); }),
+                      0) << errmsg();
+            EXPECT_EQ(got, slot_of(a.expect)) << "add " << i;
+            if (a.expect >= NEW(0) && a.expect - NEW(0) == added)
+                added++;
+            EXPECT_EQ(p->colorspaces_number, first + added) << "add " << i;
+        }
+        /* every space of the case is found again after the list has grown
+         * (and its index been rebuilt) */
+        for (int k = 0; k < 40; k++)
+            add_indexed(1);
+        for (int slot = first; slot < first + added; slot++) {
+            pdf_colorspace again = p->colorspaces[slot];
+            EXPECT_EQ(pdf_add_colorspace(p, &again, pdc_false), slot);
+        }
+    }
+}
+
+/* A palette image on every page adds a space each time: finding out that
+ * none is equal costs about one comparison, not one per listed space. */
+TEST_F(Color, ManyPaletteSpacesCostLinearTime)
+{
+    const int n = 100000;
+    p->colorspaces_compared = 0;
+    for (int i = 0; i < n; i++) {
+        pdc_byte pal[3] = {(pdc_byte) i, (pdc_byte) (i >> 8),
+                           (pdc_byte) (i >> 16)};
+        pdf_colorspace cs = {};
+        cs.type = Indexed;
+        cs.val.indexed.base = DeviceRGB;
+        cs.val.indexed.palette_size = 1;
+        cs.val.indexed.colormap = (pdf_colormap *) pal;
+        cs.val.indexed.colormap_id = PDC_BAD_ID;
+        ASSERT_EQ(pdf_add_colorspace(p, &cs, pdc_false), 3 + i);
+    }
+    EXPECT_EQ(p->colorspaces_number, 3 + n);
+    EXPECT_LE(p->colorspaces_compared, 2L * n);
+
+    /* the spaces of the start are still found, and new patterns added */
+    pdf_colorspace rgb = {};
+    rgb.type = DeviceCMYK;
+    EXPECT_EQ(pdf_add_colorspace(p, &rgb, pdc_false), 2);
+    pdf_colorspace pat = {};
+    pat.type = PatternCS;
+    pat.val.pattern.base = 3 + n / 2;
+    EXPECT_EQ(pdf_add_colorspace(p, &pat, pdc_false), 3 + n);
+    EXPECT_EQ(pdf_add_colorspace(p, &pat, pdc_false), 3 + n);
+    pdf_colorspace mid = p->colorspaces[3 + n / 3];
+    EXPECT_EQ(pdf_add_colorspace(p, &mid, pdc_false), 3 + n / 3);
+    EXPECT_EQ(p->colorspaces_number, 4 + n);
+}
+
+/* 24 palette images, one a page: the list and its index grow past their
+ * first capacity while the document is written */
+std::string palette_pages_file;
+
+void palette_pages(PDF *p)
+{
+    static const unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+        0xFF, 0xFF, 0xFF, 0, 0, 0,
+        0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    PDF_begin_document(p, palette_pages_file.c_str(), 0, "");
+    PDF_create_pvf(p, "px.gif", 0, gif, sizeof gif, "");
+    for (int i = 0; i < 24; i++) {
+        int im = PDF_load_image(p, "gif", "px.gif", 0, "");
+        if (im == -1)       /* the reader failed: the client gives up */
+            return;
+        PDF_begin_page_ext(p, 100, 100, "");
+        PDF_fit_image(p, im, 10, 10, "scale 20");
+        PDF_end_page_ext(p, "");
+        PDF_close_image(p, im);
+    }
+    PDF_end_document(p, "");
+}
+
+TEST(ColorDocument, PaletteImagePerPageEveryAllocationMayFail)
+{
+    palette_pages_file = temp_name("color", "palettes.pdf");
+    fheap_every_request_may_fail(palette_pages, 200);
+
+    ASSERT_EQ(fheap_run(0, palette_pages), 0);
+    check_pdf(palette_pages_file);
+    std::string list;
+    ASSERT_EQ(run("pdfimages -list '" + palette_pages_file + "'", &list), 0);
+    int indexed = 0;
+    for (size_t at = 0; (at = list.find(" index ", at)) != std::string::npos;
+         at++)
+        indexed++;
+    EXPECT_EQ(indexed, 24) << list;
+    std::remove(palette_pages_file.c_str());
 }
 
 TEST_F(Color, DocumentObjects)
