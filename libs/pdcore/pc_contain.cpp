@@ -25,8 +25,6 @@ static void pdc_vtr_grow_ctab(pdc_vtr *v, int n)
     char **ctab = (char **) pdc_realloc(v->pdc, v->ctab,
                                         (size_t) n * sizeof(char *),
                                         "pdc_vtr_grow_ctab");
-    if (ctab == NULL)
-        return;
     for (int i = v->ctab_size; i < n; i++)
         ctab[i] = NULL;
     v->ctab = ctab;
@@ -46,8 +44,6 @@ pdc_vtr *pdc_vtr_new(pdc_core *pdc, const pdc_ced *ced, void *context,
         parms = &vtr_dflt_parms;
 
     pdc_vtr *v = (pdc_vtr *) pdc_malloc(pdc, sizeof(pdc_vtr), "pdc_vtr_new");
-    if (v == NULL)
-        return NULL;
 
     v->pdc = pdc;
     v->ced = *ced;
@@ -109,17 +105,12 @@ void pdc_vtr_resize(pdc_vtr *v, int n)
         int cs = v->chunk_size;
         int nchunks = (int) (((long long) n + cs - 1) / cs);
 
-        if (v->ctab_size < nchunks) {
+        if (v->ctab_size < nchunks)
             pdc_vtr_grow_ctab(v, nchunks);
-            if (v->ctab_size < nchunks)
-                return;
-        }
         for (int i = v->size / cs; i < nchunks; i++) {
             if (v->ctab[i] == NULL) {
                 v->ctab[i] = (char *) pdc_malloc(pdc,
                         (size_t) cs * v->ced.size, "pdc_vtr_resize");
-                if (v->ctab[i] == NULL)
-                    return;
             }
         }
         if (v->ced.reclaim != NULL) {
@@ -151,17 +142,11 @@ void *pdc__vtr_push(pdc_vtr *v)
     int idx = v->size;
     int cs = idx / v->chunk_size;
 
-    if (cs >= v->ctab_size) {
+    if (cs >= v->ctab_size)
         pdc_vtr_grow_ctab(v, v->ctab_size + v->ctab_incr);
-        if (cs >= v->ctab_size)
-            return NULL;
-    }
-    if (v->ctab[cs] == NULL) {
+    if (v->ctab[cs] == NULL)
         v->ctab[cs] = (char *) pdc_malloc(v->pdc,
                 (size_t) v->chunk_size * v->ced.size, "pdc__vtr_push");
-        if (v->ctab[cs] == NULL)
-            return NULL;
-    }
     ++v->size;
     char *item = vtr_elem(v, idx);
     if (v->ced.reclaim != NULL)
@@ -194,8 +179,6 @@ pdc_bvtr *pdc_bvtr_new(pdc_core *pdc, const pdc_bvtr_parms *parms)
 
     pdc_bvtr *v = (pdc_bvtr *) pdc_malloc(pdc, sizeof(pdc_bvtr),
                                           "pdc_bvtr_new");
-    if (v == NULL)
-        return NULL;
 
     v->pdc = pdc;
     v->ctab = NULL;
@@ -248,8 +231,6 @@ void pdc_bvtr_resize(pdc_bvtr *v, int n_bits)
     } else if (nbytes > v->size) {
         char **ctab = (char **) pdc_realloc(pdc, v->ctab,
                 (size_t) nchunks * sizeof(char *), "pdc_bvtr_resize");
-        if (ctab == NULL)
-            return;
         v->ctab = ctab;
         for (int i = v->ctab_size; i < nchunks; i++)
             ctab[i] = NULL;
@@ -258,8 +239,6 @@ void pdc_bvtr_resize(pdc_bvtr *v, int n_bits)
         for (int i = v->ctab_size; i < nchunks; i++) {
             ctab[i] = (char *) pdc_malloc(pdc, (size_t) cs,
                                           "pdc_bvtr_resize");
-            if (ctab[i] == NULL)
-                return;
             std::memset(ctab[i], (unsigned char) v->init_char, (size_t) cs);
             v->ctab_size = i + 1;
             v->size = v->ctab_size * cs;
@@ -347,8 +326,6 @@ pdc_hvtr *pdc_hvtr_new(pdc_core *pdc, const pdc_ced *ced, void *context,
 
     pdc_hvtr *v = (pdc_hvtr *) pdc_malloc(pdc, sizeof(pdc_hvtr),
                                           "pdc_hvtr_new");
-    if (v == NULL)
-        return NULL;
 
     v->pdc = pdc;
     v->ced = *ced;
@@ -420,8 +397,6 @@ int pdc_hvtr_reclaim_item(pdc_hvtr *v)
             pdc_chunk *ctab = (pdc_chunk *) pdc_realloc(pdc, v->ctab,
                     (size_t) nslots * sizeof(pdc_chunk),
                     "pdc_hvtr_reclaim_item");
-            if (ctab == NULL)
-                return -1;
             /* the list of chunk slots is empty here, so nothing points
              * into the old table */
             v->ctab = ctab;
@@ -440,8 +415,6 @@ int pdc_hvtr_reclaim_item(pdc_hvtr *v)
         chunk->data = (char *) pdc_malloc(pdc,
                 (size_t) v->chunk_size * v->ced.size,
                 "pdc_hvtr_reclaim_item");
-        if (chunk->data == NULL)
-            return -1;
         v->free_chunks = chunk->next;
         chunk->next = NULL;
 
@@ -512,6 +485,7 @@ pdc_mempool *pdc_mp_new(pdc_core *pdc, size_t item_size)
 {
     pdc_mempool *mp = (pdc_mempool *) pdc_malloc(pdc, sizeof(pdc_mempool),
                                                  "pdc_mp_new");
+    /* the core makes its string pools while errors are still ignored */
     if (mp == NULL)
         return NULL;
 
@@ -548,15 +522,11 @@ void *pdc_mp_alloc(pdc_mempool *mp)
             char **tab = (char **) pdc_realloc(pdc, mp->pool_tab,
                     (mp->ptab_cap + mp->ptab_incr) * sizeof(char *),
                     "pdc_mp_alloc");
-            if (tab == NULL)
-                return NULL;
             mp->pool_tab = tab;
             mp->ptab_cap += mp->ptab_incr;
         }
         char *block = (char *) pdc_malloc(pdc, mp->pool_incr * mp->item_size,
                                           "pdc_mp_alloc");
-        if (block == NULL)
-            return NULL;
         mp->pool_tab[mp->ptab_size++] = block;
 
         for (size_t i = 0; i < mp->pool_incr; i++) {
@@ -643,8 +613,6 @@ pdc_branch *pdc_create_treebranch(pdc_core *pdc, pdc_branch *root,
     if (root == NULL) {
         size_t n = std::strlen(pathname);
         name = (char *) pdc_malloc(pdc, n + 1, fn);
-        if (name == NULL)
-            return NULL;
         std::memcpy(name, pathname, n + 1);
     } else {
         const char *s = pathname;
@@ -687,11 +655,9 @@ pdc_branch *pdc_create_treebranch(pdc_core *pdc, pdc_branch *root,
                     }
                     char *tmp = (char *) pdc_malloc_tmp(pdc, el + 1, fn,
                                                         NULL, NULL);
-                    if (tmp != NULL) {
-                        std::memcpy(tmp, e, el);
-                        tmp[el] = 0;
-                        *name_p = tmp;
-                    }
+                    std::memcpy(tmp, e, el);
+                    tmp[el] = 0;
+                    *name_p = tmp;
                 }
                 return NULL;
             }
@@ -710,8 +676,6 @@ pdc_branch *pdc_create_treebranch(pdc_core *pdc, pdc_branch *root,
         }
         size_t off = bom ? 3 : 0;
         name = (char *) pdc_malloc(pdc, off + len + 1, fn);
-        if (name == NULL)
-            return NULL;
         if (bom)
             std::memcpy(name, utf8_bom, 3);
         std::memcpy(name + off, elem, len);
@@ -732,16 +696,12 @@ pdc_branch *pdc_create_treebranch(pdc_core *pdc, pdc_branch *root,
     pdc_branch *branch = NULL;
     if (pdc_try(pdc, [&] {
             branch = (pdc_branch *) pdc_calloc(pdc, sizeof(pdc_branch), fn);
-            if (branch == NULL)
-                return;
             branch->name = name;
             branch->data = data;
             branch->parent = parent;
             if (!(flags & PDC_TREE_ISLEAF)) {
                 branch->kids = (pdc_branch **) pdc_malloc(pdc,
                         5 * sizeof(pdc_branch *), fn);
-                if (branch->kids == NULL)
-                    return;
                 branch->nalloc = 5;
             }
             if (parent != NULL) {
@@ -750,8 +710,6 @@ pdc_branch *pdc_create_treebranch(pdc_core *pdc, pdc_branch *root,
                     pdc_branch **kids = (pdc_branch **) pdc_realloc(pdc,
                             parent->kids, (size_t) n * sizeof(pdc_branch *),
                             fn);
-                    if (kids == NULL)
-                        return;
                     parent->kids = kids;
                     parent->nalloc = n;
                 }
@@ -777,8 +735,6 @@ void pdc_deactivate_name_treebranch(pdc_core *pdc, pdc_branch *branch)
     size_t n = std::strlen(branch->name);
     char *name = (char *) pdc_realloc(pdc, branch->name, n + 2,
                                       "pdc_deactivate_name_treebranch");
-    if (name == NULL)
-        return;
     name[n] = '.';
     name[n + 1] = 0;
     branch->name = name;

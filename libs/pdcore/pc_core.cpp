@@ -470,7 +470,12 @@ static void check_size(pdc_core *pdc, size_t *size, const char *caller)
     }
 }
 
-/* pdc_malloc and pdc_calloc: verb names the operation in the log */
+/* pdc_malloc and pdc_calloc: verb names the operation in the log.  A
+ * failure raises 1000; only in the error state, where pdc_error returns
+ * (while the core is made, and from an error to an internal catch or, once
+ * the error reached the client, for good), does NULL come back: only code
+ * that runs there (error texts, warnings, the temporary list, the core's
+ * own set-up) tests for it. */
 static void *allocate(pdc_core *pdc, size_t size, const char *caller,
                       bool zero, const char *verb)
 {

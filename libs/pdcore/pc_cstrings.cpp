@@ -40,8 +40,6 @@ char *pdc_strdup_padded(pdc_core *pdc, const char *text, size_t len,
     char *buf = temp
         ? (char *) pdc_malloc_tmp(pdc, len + PDC_TEXT_PAD, fn, NULL, NULL)
         : (char *) pdc_malloc(pdc, len + PDC_TEXT_PAD, fn);
-    if (buf == NULL)
-        return NULL;
     if (len != 0)
         memcpy(buf, text, len);
     memset(buf + len, 0, PDC_TEXT_PAD);
@@ -74,8 +72,6 @@ char *pdc_strdup_ext(pdc_core *pdc, const char *text, int flags,
     char *buf = (flags & PDC_COPY_TEMP_MEMORY)
         ? (char *) pdc_malloc_tmp(pdc, body + PDC_TEXT_PAD, fn, NULL, NULL)
         : (char *) pdc_malloc(pdc, body + PDC_TEXT_PAD, fn);
-    if (buf == NULL)
-        return NULL;
 
     if (a)
         memcpy(buf, utf8_bom, 3);
@@ -488,18 +484,12 @@ int pdc_split_stringlist(pdc_core *pdc, const char *text,
             pdc, (size_t) (count + 1) * sizeof(char *), fn);
         char *buf = NULL;
 
-        if (list == NULL)
-            return 0;
         if (pdc_try(pdc, [&] {
                 buf = (char *) pdc_calloc(pdc, len + PDC_TEXT_PAD, fn);
             }))
         {
             pdc_free(pdc, list);
             pdc_rethrow(pdc);
-            return 0;
-        }
-        if (buf == NULL) {
-            pdc_free(pdc, list);
             return 0;
         }
         split_pass(p, issep, flags, buf, list, &depth);

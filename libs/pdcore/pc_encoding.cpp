@@ -65,8 +65,6 @@ pdc_encodingvector *pdc_new_encoding(pdc_core *pdc, const char *name)
     pdc_encodingvector *ev = (pdc_encodingvector *)
         pdc_malloc(pdc, sizeof(pdc_encodingvector), "pdc_new_encoding");
 
-    if (ev == NULL)
-        return NULL;
     ev->apiname = NULL;
     if (pdc_try(pdc, [&] { pdc_init_encoding(pdc, ev, name); })) {
         pdc_free(pdc, ev);
@@ -137,8 +135,6 @@ pdc_encodingvector *pdc_copy_core_encoding(pdc_core *pdc, const char *name)
         return NULL;
     ev = (pdc_encodingvector *) pdc_malloc(pdc, sizeof(pdc_encodingvector),
                                            "pdc_copy_core_encoding");
-    if (ev == NULL)
-        return NULL;
     ev->apiname = NULL;
     if (pdc_try(pdc, [&] { pdc_init_encoding(pdc, ev, name); })) {
         pdc_free(pdc, ev);
@@ -168,8 +164,6 @@ pdc_encodingvector *pdc_copy_encoding(pdc_core *pdc,
     pdc_encodingvector *ev = (pdc_encodingvector *)
         pdc_malloc(pdc, sizeof(pdc_encodingvector), "pdc_copy_encoding");
 
-    if (ev == NULL)
-        return NULL;
     ev->apiname = NULL;
     if (pdc_try(pdc, [&] { pdc_init_encoding(pdc, ev, name); })) {
         pdc_free(pdc, ev);
@@ -201,8 +195,6 @@ pdc_encoding_stack *pdc_new_encodingstack(pdc_core *pdc)
     pdc_encoding_stack *est = (pdc_encoding_stack *)
         pdc_malloc(pdc, sizeof(pdc_encoding_stack), "pdc_new_encodingstack");
 
-    if (est == NULL)
-        return NULL;
     est->info = NULL;
     est->capacity = 0;
     est->number = 0;
@@ -238,13 +230,9 @@ pdc_encoding pdc_insert_encoding_vector(pdc_core *pdc,
     pdc_encoding_stack *est = pdc_get_encodingstack(pdc);
     int slot;
 
-    if (est == NULL)
-        return pdc_invalidenc;
     if (est->number == 0) {
         est->info = (pdc_encoding_info *) pdc_malloc(pdc,
             10 * sizeof(pdc_encoding_info), "pdc_insert_encoding_vector");
-        if (est->info == NULL)
-            return pdc_invalidenc;
         est->capacity = 10;
         for (int i = 0; i < est->capacity; i++)
             reset_info(&est->info[i]);
@@ -258,9 +246,6 @@ pdc_encoding pdc_insert_encoding_vector(pdc_core *pdc,
         pdc_encoding_info *info = (pdc_encoding_info *) pdc_realloc(pdc,
             est->info, ncap * sizeof(pdc_encoding_info),
             "pdc_insert_encoding_vector");
-
-        if (info == NULL)
-            return pdc_invalidenc;
         est->info = info;
         for (int i = est->capacity; i < ncap; i++)
             reset_info(&est->info[i]);
@@ -291,8 +276,6 @@ pdc_encoding_info *pdc_get_encoding_info(pdc_core *pdc, pdc_encoding enc)
     pdc_encoding_stack *est = pdc_get_encodingstack(pdc);
     pdc_encoding_info *info;
 
-    if (est == NULL)
-        return NULL;
     if (est->number == 0)
         pdc_insert_encoding_vector(pdc, NULL);
     if ((int) enc < 0 || (int) enc >= est->number)
@@ -816,8 +799,6 @@ pdc_priv_glyphtab *pdc_new_pglyphtab(pdc_core *pdc)
     pdc_priv_glyphtab *gt = (pdc_priv_glyphtab *)
         pdc_malloc(pdc, sizeof(pdc_priv_glyphtab), "pdc_new_pglyphtab");
 
-    if (gt == NULL)
-        return NULL;
     gt->unicode2name = NULL;
     gt->name2unicode = NULL;
     gt->glyph_tab_capacity = 0;
@@ -858,21 +839,15 @@ pdc_ushort pdc_register_glyphname(pdc_core *pdc, const char *glyphname,
     char *copy;
     int lo, hi, n, in, iu;
 
-    if (gt == NULL)
-        return 0;
     if (gt->glyph_tab_size == gt->glyph_tab_capacity) {
         int ncap = gt->glyph_tab_capacity + 256;
         pdc_glyph_tab *u2n, *n2u;
 
         u2n = (pdc_glyph_tab *) pdc_realloc(pdc, gt->unicode2name,
             ncap * sizeof(pdc_glyph_tab), "pdc_register_glyphname");
-        if (u2n == NULL)
-            return 0;
         gt->unicode2name = u2n;
         n2u = (pdc_glyph_tab *) pdc_realloc(pdc, gt->name2unicode,
             ncap * sizeof(pdc_glyph_tab), "pdc_register_glyphname");
-        if (n2u == NULL)
-            return 0;
         gt->name2unicode = n2u;
         gt->glyph_tab_capacity = ncap;
     }

@@ -348,8 +348,6 @@ pdc_file *pdc_fopen(pdc_core *pdc, const char *filename,
 
     pdc_file *sfp = (pdc_file *) pdc_calloc(pdc, sizeof(pdc_file),
                                             "pdc_fopen");
-    if (sfp == NULL)
-        return NULL;
     sfp->pdc = pdc;
     if (pdc_try(pdc, [&] {
             sfp->filename = pdc_strdup(pdc, filename != NULL ? filename : "");

@@ -214,8 +214,6 @@ pdc_bool pdc_check_lang_code(pdc_core *pdc, const char *lang_code)
         return pdc_true;
 
     char *code = pdc_strdup_ext(pdc, lang_code, 0, "pdc_check_lang_code");
-    if (code == NULL)
-        return pdc_false;
     pdc_strtolower(code);
 
     pdc_bool valid = strstr(lang_codes_ISO639, code) != NULL;

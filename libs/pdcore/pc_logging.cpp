@@ -291,8 +291,6 @@ pdc_loggdef *new_logg(pdc_core *pdc)
 {
     pdc_loggdef *logg =
         (pdc_loggdef *) pdc_calloc(pdc, sizeof(pdc_loggdef), "pdc_new_logg");
-    if (logg == NULL)
-        return NULL;
 
     logg->header = pdc_true;
     logg->strform = strform_readable;
@@ -513,11 +511,8 @@ bool class_enabled(pdc_core *pdc, int level, int pclass)
 void pdc_set_logg_options(pdc_core *pdc, const char *optlist)
 {
     pdc_loggdef *logg = pdc->logg;
-    if (logg == NULL) {
+    if (logg == NULL)
         logg = new_logg(pdc);
-        if (logg == NULL)
-            return;
-    }
 
     pdc_bool enable = pdc_true;
     pdc_bool remove = pdc_false;

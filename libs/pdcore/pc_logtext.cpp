@@ -146,8 +146,6 @@ char *pdc_substitute_variables(pdc_core *pdc, const char *string, char vchar,
     size_t len = strlen(string);
     size_t cap = len + 1;
     char *buf = (char *) pdc_malloc(pdc, cap, fn);
-    if (buf == NULL)
-        return NULL;
     memcpy(buf, string, len + 1);
 
     size_t ends[MAX_NESTING];   /* ends of the values being scanned */
@@ -201,10 +199,6 @@ char *pdc_substitute_variables(pdc_core *pdc, const char *string, char vchar,
                     nbuf = (char *) pdc_realloc(pdc, buf, ncap, fn); })) {
                 pdc_free(pdc, buf);
                 pdc_rethrow(pdc);
-                return NULL;
-            }
-            if (nbuf == NULL) {
-                pdc_free(pdc, buf);
                 return NULL;
             }
             buf = nbuf;

@@ -106,8 +106,6 @@ bool pdc_check_stream(pdc_output *out, size_t len)
     }
     pdc_byte *nb = (pdc_byte *) pdc_realloc(out->pdc, out->basepos, cap,
                                             "pdc_check_stream");
-    if (nb == NULL)
-        return false;
     out->basepos = nb;
     out->curpos = nb + used;
     out->maxpos = nb + cap;

@@ -276,7 +276,6 @@ bool ordinary_float(pdc_core *pdc, sink &out, const char *cform, double x)
     /* a huge width or precision: format once more into a block of its own */
     if (n > (size_t) INT_MAX) return out.write(scratch, sizeof scratch - 1);
     char *big = (char *) pdc_malloc(pdc, n + 1, "pdc_vxprintf");
-    if (big == NULL) return false;
     c_ftoa(cform, big, n + 1, x);
     bool ok = true;
     if (pdc_try(pdc, [&] { ok = out.write(big, n); })) {

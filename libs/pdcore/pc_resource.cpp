@@ -50,8 +50,6 @@ static pdc_reslist *pdc_new_reslist(pdc_core *pdc)
 {
     pdc_reslist *rl = (pdc_reslist *) pdc_malloc(pdc, sizeof(pdc_reslist),
                                                  "pdc_new_reslist");
-    if (rl == NULL)
-        return NULL;
     rl->resources = NULL;
     rl->filepending = pdc_true;
     rl->filename = NULL;
@@ -70,7 +68,7 @@ pdc_reslist *pdc_get_reslist(pdc_core *pdc)
 static pdc_reslist *reslist_ready(pdc_core *pdc)
 {
     pdc_reslist *rl = pdc_get_reslist(pdc);
-    if (rl != NULL && rl->filepending) {
+    if (rl->filepending) {
         rl->filepending = pdc_false;
         pdc_read_resourcefile(pdc, rl->filename);
     }
@@ -124,11 +122,7 @@ void pdc_set_resourcefile(pdc_core *pdc, const char *filename)
         return;
 
     pdc_reslist *rl = pdc_get_reslist(pdc);
-    if (rl == NULL)
-        return;
     char *copy = pdc_strdup(pdc, filename);
-    if (copy == NULL)
-        return;
     pdc_free(pdc, rl->filename);
     rl->filename = copy;
     rl->filepending = pdc_true;
@@ -178,8 +172,6 @@ static void add_default_searchpaths(pdc_core *pdc, const char *prodname,
         char *dir = (char *) pdc_malloc_tmp(pdc, size,
                                             "pdc_read_resourcefile",
                                             NULL, NULL);
-        if (dir == NULL)
-            return;
         for (size_t i = 0; i < nfmt; i++) {
             std::snprintf(dir, size, defsearchpathlist[i], root, prodname,
                           shortver);
@@ -233,8 +225,6 @@ void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
         size_t plen = std::strlen(prodname);
         char *envname = (char *) pdc_malloc_tmp(pdc, plen + 16, fn, NULL,
                                                 NULL);
-        if (envname == NULL)
-            return;
         std::snprintf(envname, plen + 16, "%sRESOURCEFILE", prodname);
         pdc_strtoupper(envname);
         fname = pdc_getenv_filename(pdc, envname);
@@ -243,8 +233,6 @@ void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
         if (fname == NULL || *fname == 0) {
             char *deflt = (char *) pdc_malloc_tmp(pdc, plen + 8, fn, NULL,
                                                   NULL);
-            if (deflt == NULL)
-                return;
             std::snprintf(deflt, plen + 8, "%s.upr", prodname);
             pdc_strtolower(deflt);
             sfp = pdc_fsearch_fopen(pdc, deflt, NULL, "UPR ", 0);
@@ -259,10 +247,6 @@ void pdc_read_resourcefile(pdc_core *pdc, const char *filename)
 
     /* the name is stored (it may be the stored one itself) */
     owned = pdc_strdup(pdc, fname);
-    if (owned == NULL) {
-        pdc_fclose(sfp);
-        return;
-    }
     pdc_reslist *rl = pdc_get_reslist(pdc);
     pdc_free(pdc, rl->filename);
     rl->filename = owned;
@@ -354,15 +338,11 @@ void pdc_add_resource_ext(pdc_core *pdc, const char *category,
     pdc_category *cat = find_category(rl, category, &last);
     if (cat == NULL) {
         cat = (pdc_category *) pdc_calloc(pdc, sizeof(pdc_category), fn);
-        if (cat == NULL)
-            return;
         if (last == NULL)
             rl->resources = cat;
         else
             last->next = cat;
         cat->category = pdc_strdup(pdc, category);
-        if (cat->category == NULL)
-            return;
     }
 
     /* name and value as UTF-8 */
@@ -452,8 +432,6 @@ void pdc_add_resource_ext(pdc_core *pdc, const char *category,
     }
     if (res == NULL) {
         res = (pdc_res *) pdc_calloc(pdc, sizeof(pdc_res), fn);
-        if (res == NULL)
-            return;
         res->prev = tail;
         if (tail == NULL)
             cat->kids = res;
@@ -600,14 +578,11 @@ void pdc__create_pvf(pdc_core *pdc, const char *filename, const void *data,
 
     pdc_virtfile *vf = (pdc_virtfile *) pdc_calloc(pdc, sizeof(pdc_virtfile),
                                                    fn);
-    if (vf == NULL)
-        return;
     if (pdc_try(pdc, [&] {
             vf->name = pdc_strdup(pdc, filename);
             if (iscopy) {
                 void *copy = pdc_malloc(pdc, size, fn);
-                if (copy != NULL)
-                    std::memcpy(copy, data, size);
+                std::memcpy(copy, data, size);
                 vf->data = copy;
             } else {
                 vf->data = data;

@@ -62,8 +62,6 @@ struct str_ops {
                    size_t len, const char *fn)
     {
         S *s = (S *) pdc_mp_alloc(pool);
-        if (s == NULL)
-            return NULL;
         boot(pdc, s);
         if (pdc_try(pdc, [&] { write(s, src, len, fn); })) {
             destroy(pool, s);
@@ -105,13 +103,9 @@ struct str_ops {
             if (dst->buf != NULL) {
                 T *buf = (T *) pdc_realloc(dst->pdc, dst->buf,
                                            ncap * sizeof(T), fn);
-                if (buf == NULL)
-                    return;
                 dst->buf = buf;
             } else {
                 T *buf = (T *) pdc_malloc(dst->pdc, ncap * sizeof(T), fn);
-                if (buf == NULL)
-                    return;
                 std::memcpy(buf, dst->buf0, dst->len * sizeof(T));
                 dst->buf = buf;
             }

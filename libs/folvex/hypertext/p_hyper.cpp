@@ -1144,7 +1144,7 @@ void pdf__set_info(PDF *p, const char *key, const char *value, int len)
 
     if (pdc_try(pdc, [&] {
             info = (pdf_info *) pdc_malloc(pdc, sizeof(pdf_info), fn);
-        }) || info == NULL) {
+        })) {
         pdc_free(pdc, key_buf);
         pdc_free(pdc, val_buf);
         pdc_rethrow(pdc);
