@@ -130,11 +130,6 @@ void pdf_release_mem(PDF *p, void *mem)
     pdc_free(p->pdc, mem);
 }
 
-void pdf_release_optlist(PDF *p, void *resopts)
-{
-    pdc_cleanup_optionlist(p->pdc, (pdc_resopt *) resopts);
-}
-
 pdf_owner::pdf_owner(PDF *p, void *obj, pdf_release_fn release)
     : p_(p), obj_(obj), release_(release)
 {

@@ -58,7 +58,6 @@ int pdf_get_opt_textlist(PDF *p, const char *keyword, pdc_resopt *resopts,
     } else {
         if (enc == pdc_invalidenc) {
             if (fieldname != NULL) {
-                pdc_cleanup_optionlist(pdc, resopts);
                 pdc_error(pdc, 2824, fieldname, 0, 0, 0);
             }
             return 0;

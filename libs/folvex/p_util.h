@@ -108,11 +108,8 @@ typedef void (*pdf_release_fn)(PDF *p, void *obj);
 /* frees a block of the library's memory: the default release */
 void pdf_release_mem(PDF *p, void *mem);
 
-/* releases a parsed option list */
-void pdf_release_optlist(PDF *p, void *resopts);
-
 /* The one scoped owner of the writer: holds an object (a block of memory,
- * a parsed option list, a reader's record or file) until released, and
+ * a reader's record or file) until released, and
  * gives it up with its release function when the scope ends, an
  * exception's unwinding included.  NULL is held and never released. */
 class pdf_owner {

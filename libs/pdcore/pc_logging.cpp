@@ -570,8 +570,6 @@ void pdc_set_logg_options(pdc_core *pdc, const char *optlist)
         int n = pdc_get_optvalues("classes", resopts, NULL, &pairs);
         if (n > 0)
             apply_classes(pdc, logg, pairs, n);
-
-        pdc_cleanup_optionlist(pdc, resopts);
     }
 
     if (logg->enabled && logg->header && !enable)

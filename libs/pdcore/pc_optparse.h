@@ -160,6 +160,8 @@ typedef struct pdc_resopt_s {
 /* releases the sorted orders of option tables kept by the core */
 void pdc_cleanup_optorder(pdc_core *pdc);
 
+/* The parsed list is temporary memory of the call: it is released when
+ * the public function returns (or raises), and not before. */
 pdc_resopt *pdc_parse_optionlist(pdc_core *pdc, const char *optlist,
                                  const pdc_defopt *defopt,
                                  const pdc_clientdata *clientdata,

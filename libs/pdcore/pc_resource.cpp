@@ -568,7 +568,6 @@ void pdc__create_pvf(pdc_core *pdc, const char *filename, const void *data,
     if (resopt == NULL)
         return;
     pdc_get_optvalues("copy", resopt, &iscopy, NULL);
-    pdc_cleanup_optionlist(pdc, resopt);
 
     pdc_virtfile *last = NULL;
     if (pdc_find_pvf(pdc, filename, &last) != NULL) {

@@ -200,8 +200,6 @@ int pdf__create_gstate(PDF *p, const char *optlist)
                              NULL);
     (void) pdc_get_optvalues("textknockout", results, &gs->text_knockout,
                              NULL);
-
-    pdc_cleanup_optionlist(p->pdc, results);
     return slot;
 }
 

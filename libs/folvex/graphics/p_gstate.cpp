@@ -360,7 +360,6 @@ void pdf__setdashpattern(PDF *p, const char *optlist)
     if (resopts != NULL) {
         length = pdc_get_optvalues("dasharray", resopts, darray, NULL);
         (void) pdc_get_optvalues("dashphase", resopts, &phase, NULL);
-        pdc_cleanup_optionlist(p->pdc, resopts);
     }
 
     pdf_setdashpattern_internal(p, darray, length, phase);

@@ -424,7 +424,6 @@ int pdf__create_action(PDF *p, const char *type, const char *optlist)
     pdf_set_clientdata(p, &cdata);
     pdc_resopt *resopts = pdc_parse_optionlist(
         pdc, optlist, pdf_create_action_options, &cdata, pdc_true);
-    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     pdc_bool dummy;
     pdc_get_optvalues("actionwarning", resopts, &dummy, NULL);
@@ -735,7 +734,6 @@ pdc_bool pdf_parse_and_write_actionlist(PDF *p, pdf_event_object eventobj,
     pdf_set_clientdata(p, &cdata);
     pdc_resopt *resopts =
         pdc_parse_optionlist(pdc, optlist, t.options, &cdata, pdc_true);
-    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     for (int code = 0; t.keys[code].word != NULL; code++) {
         int *handles = NULL;

@@ -402,7 +402,6 @@ static void pdf_parse_and_write_annot_customlist(PDF *p, pdf_annot *ann,
     for (int i = 0; i < ann->ncustoms; i++) {
         pdc_resopt *resopts = pdc_parse_optionlist(
             pdc, ann->custom[i], pdf_custom_list_options, NULL, pdc_true);
-        pdf_owner scope(p, resopts, pdf_release_optlist);
         char **strlist = NULL;
         int type = 0;
 
@@ -513,7 +512,6 @@ void pdf__create_annotation(PDF *p, pdc_scalar llx, pdc_scalar lly,
     pdf_set_clientdata(p, &cdata);
     pdc_resopt *resopts = pdc_parse_optionlist(
         pdc, optlist, pdf_create_annot_options, &cdata, pdc_true);
-    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     pdf_annot *ann = pdf_new_annot(p, atype);
     pdc_get_optvalues("usercoordinates", resopts, &ann->usercoordinates,

@@ -188,7 +188,6 @@ pdf_dest *pdf_parse_destination_optlist(PDF *p, const char *optlist,
 
     pdc_resopt *resopts = pdc_parse_optionlist(
         pdc, optlist, pdf_destination_options, NULL, pdc_true);
-    pdf_owner scope(p, resopts, pdf_release_optlist);
 
     for (const auto &fit : fits)
         if (pdc_get_optvalues(fit.keyword, resopts, &flag, NULL) && flag)
@@ -457,7 +456,6 @@ void pdf__add_nameddest(PDF *p, const char *name, int len,
     {
         pdc_resopt *resopts = pdc_parse_optionlist(
             pdc, optlist, pdf_destination_options, NULL, pdc_true);
-        pdf_owner scope(p, resopts, pdf_release_optlist);
 
         htenc = pdf_get_hypertextencoding_opt(p, resopts, &htcp, pdc_true);
         if (pdc_get_optvalues("hypertextformat", resopts, &format, NULL))
@@ -804,7 +802,6 @@ int pdf__create_bookmark(PDF *p, const char *text, int len,
         pdf_set_clientdata(p, &cdata);
         pdc_resopt *resopts = pdc_parse_optionlist(
             pdc, optlist, pdf_create_bookmark_options, &cdata, pdc_true);
-        pdf_owner scope(p, resopts, pdf_release_optlist);
 
         htenc = pdf_get_hypertextencoding_opt(p, resopts, &htcp, pdc_true);
         if (pdc_get_optvalues("hypertextformat", resopts, &code, NULL)) {

@@ -1323,7 +1323,6 @@ int pdf__load_font(PDF *p, const char *fontname, int len,
             pdc_resopt *resopts = pdc_parse_optionlist(
                 p->pdc, optlist, pdf_load_font_options, &cdata, pdc_true);
             pdf_get_font_options(p, &fo, resopts);
-            pdc_cleanup_optionlist(p->pdc, resopts);
         }
     });
     if (thrown) {

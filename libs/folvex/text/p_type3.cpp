@@ -331,7 +331,6 @@ void pdf__begin_font(PDF *p, const char *fontname, int len, pdc_scalar a,
             pdc, optlist, pdf_begin_font_options, &cdata, pdc_true);
         (void) pdc_get_optvalues("colorized", resopts, &colorized, NULL);
         (void) pdc_get_optvalues("widthsonly", resopts, &widthsonly, NULL);
-        pdc_cleanup_optionlist(pdc, resopts);
     }
 
     /* the font record of the definition owns the glyph table */
