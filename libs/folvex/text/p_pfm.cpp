@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "p_font.h"
+#include "p_util.h"
 #include "pc_file.h"
 #include "pc_logging.h"
 #include "pc_resource.h"
@@ -88,21 +89,6 @@ size_t pfm_off24(const pdc_byte *d, size_t off)
            ((size_t) d[off + 2] << 16);
 }
 
-/* the file's bytes, freed unless they are a virtual file's own memory */
-struct pfm_data {
-    pdc_core *pdc;
-    const pdc_byte *data = NULL;
-    size_t len = 0;
-    pdc_bool ismem = pdc_false;
-
-    explicit pfm_data(pdc_core *c) : pdc(c) {}
-    ~pfm_data()
-    {
-        if (data != NULL && !ismem)
-            pdc_free(pdc, const_cast<pdc_byte *>(data));
-    }
-};
-
 } // namespace
 
 pdc_bool pdf_parse_pfm(PDF *p, pdc_file *fp, pdf_font *font)
@@ -111,18 +97,18 @@ pdc_bool pdf_parse_pfm(PDF *p, pdc_file *fp, pdf_font *font)
     pdc_core *pdc = p->pdc;
     fnt_font *ft = &font->ft;
     fnt_font_metric *m = &ft->m;
-    pfm_data file(pdc);
+    const pdc_byte *d = NULL;
+    size_t len = 0;
+    pdc_bool ismem = pdc_false;
 
     bool thrown = pdc_try(pdc, [&] {
-        file.data = (const pdc_byte *) pdc_freadall(fp, &file.len,
-                                                    &file.ismem);
+        d = (const pdc_byte *) pdc_freadall(fp, &len, &ismem);
     });
     pdc_fclose(fp);
     if (thrown)
         pdc_rethrow(pdc);
-
-    const pdc_byte *d = file.data;
-    size_t len = file.len;
+    /* the file's bytes, unless they are a virtual file's own */
+    pdf_owner held(p, ismem ? NULL : const_cast<pdc_byte *>(d));
 
     /* the fixed part, the device name and the fields it points to must
      * all lie inside the file */
