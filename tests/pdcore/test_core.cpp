@@ -46,8 +46,8 @@ struct CountingHeap {
             return nullptr;
         if (h->fail_after > 0)
             h->fail_after--;
+        h->live.erase(mem);  /* before realloc may free it */
         void *m = std::realloc(mem, size);
-        h->live.erase(mem);
         h->live[m] = size;
         h->callers.push_back(caller ? caller : "");
         return m;

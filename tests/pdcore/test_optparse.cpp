@@ -34,8 +34,8 @@ struct CountingHeap {
     static void *realloc(void *opaque, void *mem, size_t size, const char *)
     {
         auto *h = static_cast<CountingHeap *>(opaque);
+        h->live.erase(mem);  /* before realloc may free it */
         void *m = std::realloc(mem, size ? size : 1);
-        h->live.erase(mem);
         h->live[m] = size;
         return m;
     }

@@ -5,6 +5,7 @@
 #ifndef FOLVEX_TEST_FAILING_HEAP_H
 #define FOLVEX_TEST_FAILING_HEAP_H
 
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -43,11 +44,19 @@ inline void *fheap_realloc(PDF *, void *mem, size_t size, const char *)
 {
     if (++fheap.count == fheap.fail_at)
         return nullptr;
+    /* the block leaves the table before realloc may free it, and comes
+     * back when realloc fails */
+    auto was = fheap.live.find(mem);
+    size_t oldsize = was != fheap.live.end() ? was->second : 0;
+    bool known = was != fheap.live.end();
+    if (known)
+        fheap.live.erase(was);
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mem);
     void *m = std::realloc(mem, size);
-    if (m != nullptr) {
-        fheap.live.erase(mem);
+    if (m != nullptr)
         fheap.live[m] = size;
-    }
+    else if (known)
+        fheap.live[reinterpret_cast<void *>(key)] = oldsize;
     return m;
 }
 

@@ -5,6 +5,7 @@
  * error 1000 at the client's try level, and nothing stays allocated. */
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -88,11 +89,19 @@ void *heap_realloc(PDF *, void *mem, size_t size, const char *caller)
 {
     if (heap.refuses(caller))
         return nullptr;
+    /* the block leaves the table before realloc may free it, and comes
+     * back when realloc fails */
+    auto was = heap.live.find(mem);
+    size_t oldsize = was != heap.live.end() ? was->second : 0;
+    bool known = was != heap.live.end();
+    if (known)
+        heap.live.erase(was);
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mem);
     void *m = std::realloc(mem, size);
-    if (m != nullptr) {
-        heap.live.erase(mem);
+    if (m != nullptr)
         heap.live[m] = size;
-    }
+    else if (known)
+        heap.live[reinterpret_cast<void *>(key)] = oldsize;
     return m;
 }
 

@@ -4,6 +4,7 @@
  * sound.  tools/run-tests.sh also runs this under ThreadSanitizer. */
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -53,11 +54,19 @@ template <int N>
 void *heap_realloc(PDF *, void *mem, size_t size, const char *caller)
 {
     heaps[N].note(caller);
+    /* the block leaves the table before realloc may free it, and comes
+     * back when realloc fails */
+    auto was = heaps[N].live.find(mem);
+    size_t oldsize = was != heaps[N].live.end() ? was->second : 0;
+    bool known = was != heaps[N].live.end();
+    if (known)
+        heaps[N].live.erase(was);
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(mem);
     void *m = std::realloc(mem, size);
-    if (m != nullptr) {
-        heaps[N].live.erase(mem);
+    if (m != nullptr)
         heaps[N].live[m] = size;
-    }
+    else if (known)
+        heaps[N].live[reinterpret_cast<void *>(key)] = oldsize;
     return m;
 }
 
