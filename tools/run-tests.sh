@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds Folvex and runs every test: a normal build with warnings as errors
 # (with it the check of the exported names and the install test), the same
-# tests built with clang, a GCC Release build of the library and programs
-# (the optimiser finds warnings of its own), all three with warnings as
-# errors, then a build under AddressSanitizer and UBSan (leak checking on),
-# the threads test under ThreadSanitizer, then every fuzz target for a
-# fixed time, all targets at once.
+# tests built with clang and in GCC Release (the optimiser finds warnings
+# of its own), all three with warnings as errors, then a build under
+# AddressSanitizer and UBSan (leak checking on), the threads test under
+# ThreadSanitizer, then every fuzz target for a fixed time, all targets at
+# once.
 #
 # Environment: FOLVEX_BUILD_ROOT (build folders, default build-ci),
 # FOLVEX_FUZZ_SECONDS (time per fuzz target, default 60).
@@ -34,10 +34,11 @@ if command -v clang++ >/dev/null; then
   (cd "$out/clang" && ctest --output-on-failure -j "$jobs")
 fi
 
-echo "== GCC Release build of the library"
+echo "== GCC Release build"
 CC=gcc CXX=g++ cmake -S "$top" -B "$out/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DFOLVEX_WERROR=ON -DFOLVEX_TESTS=OFF -DFOLVEX_BENCH=OFF >/dev/null
+    -DFOLVEX_WERROR=ON -DFOLVEX_BENCH=OFF >/dev/null
 cmake --build "$out/release" -j "$jobs"
+(cd "$out/release" && ctest --output-on-failure -j "$jobs")
 
 echo "== sanitizer build"
 cmake -S "$top" -B "$out/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLVEX_WERROR=ON \
