@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lines.h"
 #include "folvex.h"
 
 namespace {
@@ -172,21 +173,8 @@ const int lines_per_page = 20;
 /* the 20 lines of a page: running text, each line its own slice */
 const std::vector<std::string> &page_lines()
 {
-    static std::vector<std::string> lines;
-    if (lines.empty()) {
-        const std::string text =
-            "Pack my box with five dozen liquor jugs. The quick brown fox "
-            "jumps over the lazy dog (1234567890). Sphinx of black quartz, "
-            "judge my vow! How vexingly quick daft zebras jump; waltz, bad "
-            "nymph, for quick jigs vex. ";
-        for (int i = 0; i < lines_per_page; i++) {
-            std::string line;
-            size_t at = (size_t) i * 13 % text.size();
-            while (line.size() < 64)
-                line += text[at++ % text.size()];
-            lines.push_back(line);
-        }
-    }
+    static const std::vector<std::string> lines =
+        bench_text_lines(lines_per_page);
     return lines;
 }
 

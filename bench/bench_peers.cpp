@@ -39,6 +39,7 @@
 #include <hpdf.h>
 #endif
 
+#include "bench_lines.h"
 #include "folvex.h"
 
 namespace {
@@ -191,20 +192,7 @@ double coord(int i, int k, int j)
 
 std::vector<std::string> text_lines()
 {
-    std::vector<std::string> lines;
-    const std::string text =
-        "Pack my box with five dozen liquor jugs. The quick brown fox "
-        "jumps over the lazy dog (1234567890). Sphinx of black quartz, "
-        "judge my vow! How vexingly quick daft zebras jump; waltz, bad "
-        "nymph, for quick jigs vex. ";
-    for (int i = 0; i < lines_per_page; i++) {
-        std::string line;
-        size_t at = (size_t) i * 13 % text.size();
-        while (line.size() < 64)
-            line += text[at++ % text.size()];
-        lines.push_back(line);
-    }
-    return lines;
+    return bench_text_lines(lines_per_page);
 }
 
 bool folvex_pages(const std::string &file, bool text, bool compress)
