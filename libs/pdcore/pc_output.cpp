@@ -257,6 +257,30 @@ void pdc_printf(pdc_output *out, const char *fmt, ...)
         pdc_write(out, buf, (size_t) n);
 }
 
+void pdc_put_numbers(pdc_output *out, const double *v, int n, const char *op,
+                     size_t oplen)
+{
+    /* a PDF number takes at most 13 characters, its blank one more */
+    enum { most = PDC_PUT_MAXNUM * 14 + PDC_PUT_MAXOP };
+    char local[most];
+
+    /* while a stream is gathered the text is laid out where it goes */
+    bool in_place = out->compressing && out->zstage_size - out->zstaged >= most;
+    char *start = in_place ? (char *) out->zstage + out->zstaged : local;
+    char *e = start;
+    for (int i = 0; i < n; i++) {
+        e = pdc_ftoa_pdfconf(out->pdc, e, v[i]);
+        *e++ = ' ';
+    }
+    std::memcpy(e, op, oplen);
+    e += oplen;
+
+    if (in_place)
+        out->zstaged += (size_t) (e - start);
+    else
+        pdc_write(out, local, (size_t) (e - local));
+}
+
 pdc_off_t pdc_tell_out(pdc_output *out)
 {
     return out->base_offset + (pdc_off_t) (out->curpos - out->basepos);

@@ -132,6 +132,25 @@ inline void pdc_puts(pdc_output *out, const char *s)
 }
 void pdc_putc(pdc_output *out, char c);
 void pdc_printf(pdc_output *out, const char *fmt, ...);
+
+/* n PDF numbers (at most PDC_PUT_MAXNUM), each followed by a blank, then
+ * op of oplen characters (at most PDC_PUT_MAXOP): the text that pdc_printf
+ * writes for "%f %f ... op", without reading a format */
+#define PDC_PUT_MAXNUM 6
+#define PDC_PUT_MAXOP 8
+void pdc_put_numbers(pdc_output *out, const double *v, int n, const char *op,
+                     size_t oplen);
+
+/* an operator with its numbers: pdc_put_op(out, "m\n", x, y) */
+template <size_t N, class... T>
+inline void pdc_put_op(pdc_output *out, const char (&op)[N], T... v)
+{
+    static_assert(sizeof...(T) >= 1 && sizeof...(T) <= PDC_PUT_MAXNUM,
+                  "operands of one operator");
+    static_assert(N - 1 <= PDC_PUT_MAXOP, "an operator and its line end");
+    const double vals[] = {(double) v...};
+    pdc_put_numbers(out, vals, (int) sizeof...(T), op, N - 1);
+}
 pdc_off_t pdc_tell_out(pdc_output *out);
 void pdc_flush_stream(pdc_output *out);
 /* raises 1014 again when the destination has refused bytes: the document

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -738,6 +739,82 @@ TEST_F(OutputTest, CompressionRoundTripAndLevelChanges)
             EXPECT_EQ(inflate_all(raw), expect) << "stream " << i;
             EXPECT_EQ(zlib_flevel(raw), zlib_flevel_of(levels[i]))
                 << "stream " << i;
+        }
+    }
+}
+
+/* An operator with its numbers is the text the formatter writes for
+ * "%f ... op": uncompressed, gathered for the compressor, near the end of
+ * the gathering block and beyond its bound; a bad number raises and writes
+ * nothing. */
+TEST_F(OutputTest, OperatorsWithNumbersMatchTheFormatter)
+{
+    Sink sink;
+    ASSERT_TRUE(open_sink(&sink));
+
+    static const double values[] = {0, -0.0, 1, -1, 0.5, 123.456789, 1e-7,
+                                    -1e-5, 2e-5, 32767.99999, 32768,
+                                    -40000.4, 2147483647, 1.0 / 3, -2.5};
+    const size_t nv = sizeof values / sizeof values[0];
+    auto value = [&](size_t i) { return values[i % nv]; };
+
+    /* the two forms of each operator, in two streams per level */
+    const int levels[] = {0, 6};
+    const size_t counts[] = {50, 20000, 120000};   /* the last > 8 MB */
+    for (int level : levels) {
+        for (size_t count : counts) {
+            if (level != pdc_get_compresslevel(out))
+                pdc_set_compresslevel(out, level);
+            for (int form = 0; form < 2; form++) {
+                pdc_puts(out, ">>\n");
+                pdc_begin_pdfstream(out);
+                for (size_t i = 0; i < count; i++) {
+                    double a = value(i), b = value(i + 3), c = value(i + 7),
+                           d = value(i + 11);
+                    if (form == 0) {
+                        pdc_printf(out, "%f %f m\n", a, b);
+                        pdc_printf(out, "%f %f %f %f re\n", a, b, c, d);
+                        pdc_printf(out, "%f %f %f %f %f %f c\n", a, b, c, d,
+                                   b, a);
+                        pdc_printf(out, "%f w\n", c);
+                    } else {
+                        pdc_put_op(out, "m\n", a, b);
+                        pdc_put_op(out, "re\n", a, b, c, d);
+                        pdc_put_op(out, "c\n", a, b, c, d, b, a);
+                        pdc_put_op(out, "w\n", c);
+                    }
+                }
+                /* a bad number: the error, and no text of the operator */
+                EXPECT_EQ(raised([&] { pdc_put_op(out, "l\n", 1.0, NAN); }),
+                          1907);
+                EXPECT_EQ(raised([&] { pdc_put_op(out, "l\n", 3e9, 1.0); }),
+                          1906);
+                pdc_end_pdfstream(out);
+            }
+        }
+    }
+    pdc_close_output(out);
+
+    int stream = 0;
+    for (int level : levels) {
+        for (size_t count : counts) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", " +
+                         std::to_string(count) + " operators");
+            std::string raw[2];
+            for (int form = 0; form < 2; form++)
+                raw[form] = stream_data(sink.data, stream++);
+            std::string text[2];
+            for (int form = 0; form < 2; form++)
+                text[form] = level == 0 ? raw[form] : inflate_all(raw[form]);
+            EXPECT_EQ(text[0].size(), text[1].size());
+            if (count == counts[2]) {
+                EXPECT_GT(text[1].size(), (size_t) PDC_ZGATHER_MAX);
+            }
+            EXPECT_TRUE(text[0] == text[1]);
+            const std::string first = "0 -1 m\n0 -1 0 -40000 re\n";
+            EXPECT_EQ(text[1].compare(0, first.size(), first), 0)
+                << text[1].substr(0, 40);
+            EXPECT_EQ(text[1].find("l\n"), std::string::npos);
         }
     }
 }

@@ -241,7 +241,7 @@ void pdf__setlinewidth(PDF *p, pdc_scalar width)
     if (width == gs->lwidth && !pdf_force_gstate(p))
         return;
 
-    pdc_printf(p->out, "%f w\n", width);
+    pdc_put_op(p->out, "w\n", width);
     gs->lwidth = width;
 }
 
@@ -285,7 +285,7 @@ void pdf__setmiterlimit(PDF *p, pdc_scalar miter)
     if (miter == gs->miter && !pdf_force_gstate(p))
         return;
 
-    pdc_printf(p->out, "%f M\n", miter);
+    pdc_put_op(p->out, "M\n", miter);
     gs->miter = miter;
 }
 
@@ -297,7 +297,7 @@ void pdf__setflat(PDF *p, pdc_scalar flat)
     if (flat == gs->flatness && !pdf_force_gstate(p))
         return;
 
-    pdc_printf(p->out, "%f i\n", flat);
+    pdc_put_op(p->out, "i\n", flat);
     gs->flatness = flat;
 }
 

@@ -62,7 +62,7 @@ void pdf__moveto(PDF *p, pdc_scalar x, pdc_scalar y)
     pdf_begin_path(p);
     gs->startx = gs->x = x;
     gs->starty = gs->y = y;
-    pdc_printf(p->out, "%f %f m\n", x, y);
+    pdc_put_op(p->out, "m\n", x, y);
 }
 
 void pdf__rmoveto(PDF *p, pdc_scalar x, pdc_scalar y)
@@ -81,7 +81,7 @@ void pdf__lineto(PDF *p, pdc_scalar x, pdc_scalar y)
     pdc_check_number(p->pdc, "x", x);
     pdc_check_number(p->pdc, "y", y);
 
-    pdc_printf(p->out, "%f %f l\n", x, y);
+    pdc_put_op(p->out, "l\n", x, y);
     gs->x = x;
     gs->y = y;
 }
@@ -118,10 +118,9 @@ void pdf__curveto(PDF *p, pdc_scalar x_1, pdc_scalar y_1, pdc_scalar x_2,
     /* second control point on the end point: the short form */
     if (std::fabs(x_2 - x_3) < PDC_FLOAT_PREC &&
         std::fabs(y_2 - y_3) < PDC_FLOAT_PREC)
-        pdc_printf(p->out, "%f %f %f %f y\n", x_1, y_1, x_3, y_3);
+        pdc_put_op(p->out, "y\n", x_1, y_1, x_3, y_3);
     else
-        pdc_printf(p->out, "%f %f %f %f %f %f c\n", x_1, y_1, x_2, y_2, x_3,
-                   y_3);
+        pdc_put_op(p->out, "c\n", x_1, y_1, x_2, y_2, x_3, y_3);
 
     gs->x = x_3;
     gs->y = y_3;
@@ -169,8 +168,7 @@ void pdf__rect(PDF *p, pdc_scalar x, pdc_scalar y, pdc_scalar width,
     pdf_begin_path(p);
     gs->startx = gs->x = x;
     gs->starty = gs->y = y;
-    pdc_printf(p->out, "%f %f %f %f re\n", x, y, width,
-               p->ydirection * height);
+    pdc_put_op(p->out, "re\n", x, y, width, p->ydirection * height);
 }
 
 void pdf__closepath(PDF *p)

@@ -418,13 +418,13 @@ void pdf_begin_text(PDF *p)
     if (all || (m & bit(to_textrendering)))
         pdc_printf(p->out, "%d Tr\n", currto->textrendering);
     if (all || (m & bit(to_leading)))
-        pdc_printf(p->out, "%f TL\n", ydir * currto->leading);
+        pdc_put_op(p->out, "TL\n", ydir * currto->leading);
     if (all || (m & bit(to_charspacing)))
-        pdc_printf(p->out, "%f Tc\n", ydir * currto->charspacing);
+        pdc_put_op(p->out, "Tc\n", ydir * currto->charspacing);
     if (all || (m & bit(to_horizscaling)) || !ts->hsinit)
-        pdc_printf(p->out, "%f Tz\n", ydir * 100 * currto->horizscaling);
+        pdc_put_op(p->out, "Tz\n", ydir * 100 * currto->horizscaling);
     if (all || (m & bit(to_textrise)))
-        pdc_printf(p->out, "%f Ts\n", ydir * currto->textrise);
+        pdc_put_op(p->out, "Ts\n", ydir * currto->textrise);
 
     if (ts->glyphinit == 0)
         ts->glyphinit = 1;
@@ -1490,7 +1490,7 @@ void pdf_place_singletext(PDF *p, const pdc_byte *text, int len, int charlen,
                 dy -= leading;
                 cont = pdc_false;
             }
-            pdc_printf(p->out, "%f %f Td\n", dx, dy);
+            pdc_put_op(p->out, "Td\n", dx, dy);
             ts->newpos = pdc_false;
             ts->refptx = tx;
             ts->refpty = ty;
