@@ -346,7 +346,7 @@ static const char two_digits[] =
     "8081828384858687888990919293949596979899";
 
 /* the len lowest decimal digits of n, ending just before e */
-static inline void put_digits(char *e, unsigned long n, int len)
+static inline void put_digits(char *e, uint32_t n, int len)
 {
     for (; len >= 2; len -= 2, n /= 100) {
         e -= 2;
@@ -356,8 +356,8 @@ static inline void put_digits(char *e, unsigned long n, int len)
         *--e = (char) ('0' + n % 10);
 }
 
-/* n (below 10^10) in decimal at p; returns the position after it */
-static inline char *put_decimal(char *p, unsigned long n)
+/* n in decimal at p; returns the position after it */
+static inline char *put_decimal(char *p, uint32_t n)
 {
     int len = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4
             : n < 100000 ? 5 : n < 1000000 ? 6 : n < 10000000 ? 7
@@ -377,30 +377,30 @@ char *pdc_ftoa_pdfconf(pdc_core *pdc, char *buf, double x)
 
     if (d < 1 || d > 6) d = d < 1 ? 1 : 6;
 
-    if (!std::isfinite(x)) {
-        pdc_error(pdc, 1907, NULL, NULL, NULL, NULL);
-        return buf;
-    }
-    if (-pdf_smallval < x && x < pdf_smallval) {
-        *p++ = '0';
-        return p;
-    }
-    if (x < 0) {
-        *p++ = '-';
-        x = -x;
-    }
-    if (x >= pdf_intval) {
-        if (x > pdf_maxval) {
+    const double a = std::fabs(x);
+    if (!(a < pdf_intval)) {
+        /* not finite, or written as an integer */
+        if (!std::isfinite(x)) {
+            pdc_error(pdc, 1907, NULL, NULL, NULL, NULL);
+            return buf;
+        }
+        if (a > pdf_maxval) {
             char num[32];
-            c_ftoa("%.12g", num, sizeof num, x);
+            c_ftoa("%.12g", num, sizeof num, a);  /* the message shows
+                                                  * the magnitude */
             pdc_error(pdc, 1906, num, NULL, NULL, NULL);
             return buf;
         }
-        return put_decimal(p, (unsigned long) (x + 0.5));
+        if (x < 0) *p++ = '-';
+        return put_decimal(p, (uint32_t) (a + 0.5));
     }
+    if (a < pdf_smallval) {
+        *p++ = '0';
+        return p;
+    }
+    if (x < 0) *p++ = '-';
 
-    const long long pw = pow10_tab[d];
-    if (x <= one_step[d]) {
+    if (a <= one_step[d]) {
         *p++ = '0';
         *p++ = '.';
         for (int i = 1; i < d; i++) *p++ = '0';
@@ -410,22 +410,23 @@ char *pdc_ftoa_pdfconf(pdc_core *pdc, char *buf, double x)
 
     /* integer part and rounded decimals; below 2^15 the subtraction of
      * the integer part is exact */
-    long long i = (long long) x;
-    long long f = (long long) ((x - (double) i) * (double) pw + 0.5);
+    const int32_t pw = (int32_t) pow10_tab[d];
+    int32_t i = (int32_t) a;
+    int32_t f = (int32_t) ((a - (double) i) * (double) pw + 0.5);
     if (f >= pw) {
         i++;
         f = 0;
     }
-    p = put_decimal(p, (unsigned long) i);
+    p = put_decimal(p, (uint32_t) i);
     if (f != 0) {
+        /* all d decimals laid out aside, the trailing zeros dropped (f is
+         * not 0, so one stays): nothing is written past the number */
+        char frac[8];
+        put_digits(frac + d, (uint32_t) f, d);
         int len = d;
-        while (f % 10 == 0) {
-            f /= 10;
-            len--;
-        }
+        while (frac[len - 1] == '0') len--;
         *p++ = '.';
-        put_digits(p + len, (unsigned long) f, len);
-        p += len;
+        for (int k = 0; k < len; k++) *p++ = frac[k];
     }
     return p;
 }
