@@ -240,11 +240,6 @@ void pdc_check_number_limits(pdc_core *pdc, const char *paramname, double dz,
     }
 }
 
-void pdc_check_number(pdc_core *pdc, const char *paramname, double dz)
-{
-    pdc_check_number_limits(pdc, paramname, dz, -1e18, 1e18);
-}
-
 void pdc_check_number_zero(pdc_core *pdc, const char *paramname, double dz)
 {
     pdc_check_number_limits(pdc, paramname, dz, -1e18, 1e18);

@@ -148,7 +148,14 @@ char *pdc_substitute_variables(pdc_core *pdc, const char *string, char vchar,
 /* ---- value checks ---------------------------------------------------------- */
 void pdc_check_number_limits(pdc_core *pdc, const char *paramname, double dz,
                              double dmin, double dmax);
-void pdc_check_number(pdc_core *pdc, const char *paramname, double dz);
+/* a finite number within +-1e18 (1111, 1107, 1109); the test inline,
+ * the message out of line */
+inline void pdc_check_number(pdc_core *pdc, const char *paramname, double dz)
+{
+    /* false for NaN as well */
+    if (!(dz >= -1e18 && dz <= 1e18))
+        pdc_check_number_limits(pdc, paramname, dz, -1e18, 1e18);
+}
 void pdc_check_number_zero(pdc_core *pdc, const char *paramname, double dz);
 int pdc_check_text_length(pdc_core *pdc, const char **text, int len,
                           int maxlen);
