@@ -264,6 +264,10 @@ pdc_bool pdf_enter_api(PDF *p, const char *funame, int s, const char *fmt,
                        ...);
 pdc_bool pdf_enter_api_v(PDF *p, const char *funame, int s, const char *fmt,
                          va_list args);
+/* the full entry's common case in a few tests: true when it has entered a
+ * live context in scope without a trace; false leaves everything as it
+ * was for the full entry */
+pdc_bool pdf_enter_api_quick(PDF *p, const char *funame, int s);
 /* simple entry: no refusal, no scope check, error state left as it is */
 pdc_bool pdf_enter_api_simple(PDF *p, const char *funame, const char *fmt,
                               ...);

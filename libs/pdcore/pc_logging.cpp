@@ -676,6 +676,11 @@ int pdc_logg_getlevel(pdc_core *pdc, int pclass)
     return (unsigned char) logg->classlist[logg->sri][pclass];
 }
 
+pdc_bool pdc_api_untraced(pdc_core *pdc)
+{
+    return pdc->loggenv && pdc_logg_getlevel(pdc, trc_api) == 0;
+}
+
 pdc_bool pdc_enter_api_logg(pdc_core *pdc, const char *funame,
                             pdc_bool enter_api, const char *fmt, va_list args)
 {

@@ -66,6 +66,9 @@ pdc_bool pdc_logg_is_enabled(pdc_core *pdc, int level, int pclass);
 int pdc_logg_getlevel(pdc_core *pdc, int pclass);
 
 /* interface-call entry and exit */
+/* true once the logging environment has been read and API calls are not
+ * traced: an entry then needs no trace */
+pdc_bool pdc_api_untraced(pdc_core *pdc);
 pdc_bool pdc_enter_api_logg(pdc_core *pdc, const char *funame,
                             pdc_bool enter_api, const char *fmt, va_list args);
 void pdc_logg_exit_api(pdc_core *pdc, pdc_bool cleanup, const char *fmt, ...);

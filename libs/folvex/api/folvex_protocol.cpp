@@ -60,6 +60,14 @@ pdc_bool pdf_enter_api_v(PDF *p, const char *funame, int s, const char *fmt,
     return pdc_false;
 }
 
+pdc_bool pdf_enter_api_quick(PDF *p, const char *funame, int s)
+{
+    if (!pdf_is_live(p) || !pdc_api_untraced(p->pdc) ||
+        !((int) PDF_GET_STATE(p) & s))
+        return pdc_false;
+    return pdc_enter_api(p->pdc, funame);
+}
+
 pdc_bool pdf_enter_api(PDF *p, const char *funame, int s, const char *fmt,
                        ...)
 {

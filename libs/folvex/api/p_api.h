@@ -63,17 +63,18 @@ enum pdf_exit_kind {
  * a refused entry.  resfmt traces the result of exit_plain wrappers that
  * have one ("[%d]\n", "[%f]\n", "[\"%T\"]\n"); release says whether the
  * exit frees the call's temporary memory. */
-template <class R, class W>
+template <class R, class W, class... A>
 R pdf_api(PDF *p, const char *fn, int mask, pdf_exit_kind kind,
           const char *resfmt, bool release, R failval, W &&worker,
-          const char *fmt, ...)
+          const char *fmt, A... args)
 {
     R result = failval;
-    va_list args;
-    va_start(args, fmt);
 
     bool thrown = pdf_trap(p, [&] {
-        if (pdf_enter_api_v(p, fn, mask, fmt, args)) {
+        /* the arguments are read only when the call is traced, refused
+         * or out of scope */
+        if (pdf_enter_api_quick(p, fn, mask) ||
+            pdf_enter_api(p, fn, mask, fmt, args...)) {
             if constexpr (std::is_void_v<decltype(worker())>) {
                 worker();
                 /* without a result to trace, only a release has work */
@@ -99,7 +100,6 @@ R pdf_api(PDF *p, const char *fn, int mask, pdf_exit_kind kind,
         }
     });
 
-    va_end(args);
     if (thrown)
         pdf_jump_to_client(p);
     return result;

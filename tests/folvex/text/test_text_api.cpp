@@ -250,6 +250,7 @@ TEST(TextApi, TraceLinesAndTextLog)
     PDF_xshow(p, "ab", 2, adv);
     (void) PDF_stringwidth(p, "Hello", d.font, 10);
     PDF_set_parameter(p, "logging", "disable=true");
+    PDF_continue_text(p, "untraced");
 
     const std::string text = slurp(log);
     std::remove(log.c_str());
@@ -262,4 +263,6 @@ TEST(TextApi, TraceLinesAndTextLog)
           "\tChecked and converted text of length 5: \"Hello\"\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n"
                                                        << text;
+    /* the calls after the trace is switched off are not written */
+    EXPECT_EQ(text.find("untraced"), std::string::npos) << text;
 }
