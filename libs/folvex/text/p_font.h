@@ -79,6 +79,8 @@ struct pdf_font_options_s {
  * font is loaded (pdf_make_codetab) */
 typedef struct {
     pdc_bool haswidths;         /* width[] serves this font */
+    int allwidth;               /* the width of every code when all of
+                                 * width[] is the same, else -1 */
     int width[256];             /* glyph width; the default width where the
                                  * font has none */
     pdc_byte missing[256];      /* pdf_code_* bits */

@@ -877,6 +877,10 @@ void pdf_make_codetab(PDF *p, pdf_font *font)
     }
     tab->haswidths = !font->ft.vertical && font->opt.monospace == 0 &&
                      m->widths != NULL;
+    tab->allwidth = tab->width[0];
+    for (int c = 1; c < 256; c++)
+        if (tab->width[c] != tab->allwidth)
+            tab->allwidth = -1;
 
     /* the run of codes around the printable ASCII ones that all have a
      * glyph: checking skips such bytes sixteen at a time */
@@ -1155,20 +1159,29 @@ pdc_scalar pdf_calculate_textsize(PDF *p, const pdc_byte *text, int len,
     if (cl == 1 && currfont->codetab != NULL &&
         currfont->codetab->haswidths && breakchar <= 0 &&
         (to->nglyphs <= 0 || to->xadvancelist == NULL)) {
-        const int *widths = currfont->codetab->width;
+        const pdf_codetab *tab = currfont->codetab;
         const int spacechar = (int) currfont->ft.spacechar;
-        long long sum0 = 0, sum1 = 0;
-        int i = 0;
 
-        for (; i + 2 <= n; i += 2) {
-            sum0 += widths[text[i]];
-            sum1 += widths[text[i + 1]];
+        if (tab->allwidth >= 0) {
+            /* a fixed-pitch font: no code to look up */
+            width = (pdc_scalar) ((long long) tab->allwidth * n);
+        } else {
+            const int *widths = tab->width;
+            long long sum0 = 0, sum1 = 0;
+            int i = 0;
+
+            for (; i + 2 <= n; i += 2) {
+                sum0 += widths[text[i]];
+                sum1 += widths[text[i + 1]];
+            }
+            if (i < n)
+                sum0 += widths[text[i]];
+            width = (pdc_scalar) (sum0 + sum1);
         }
-        if (i < n)
-            sum0 += widths[text[i]];
-        width = (pdc_scalar) (sum0 + sum1);
         nglyphs = n;
-        if (spacechar >= 0 && spacechar < 256)
+        /* the spaces count only where word spacing widens them (this
+         * path is horizontal) */
+        if (to->wordspacing != 0 && spacechar >= 0 && spacechar < 256)
             nspaces = (int) pdc_count_byte(text, (size_t) n,
                                            (unsigned char) spacechar);
     } else

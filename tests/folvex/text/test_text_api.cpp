@@ -180,6 +180,42 @@ TEST(TextApi, WidthsAndLimitsOfHelvetica)
     EXPECT_STREQ(PDF_get_apiname(p), "PDF_show2");
 }
 
+/* A fixed-pitch font is measured without looking up its codes: the same
+ * widths as a proportional one, word spacing counted for both */
+TEST(TextApi, WidthsOfFixedPitchAndProportionalFonts)
+{
+    Doc d;
+    ASSERT_GE(d.font, 0);
+    PDF *p = d.p;
+    const int courier = PDF_load_font(p, "Courier", 0, "winansi", "");
+    ASSERT_GE(courier, 0);
+
+    struct Row {
+        const char *name;
+        bool fixed;
+        double wordspacing, charspacing;
+        const char *text;
+        double expected;
+    };
+    static const Row rows[] = {
+        {"Courier", true, 0, 0, "a b c", 30},
+        {"Courier, word spacing", true, 2, 0, "a b c", 34},
+        {"Courier, both spacings", true, 2, 1, "a b c", 39},
+        {"Courier, no space", true, 2, 0, "abc", 18},
+        {"Courier, odd length", true, 0, 0, "abcdefg", 42},
+        {"Helvetica", false, 0, 0, "a b c", 21.68},
+        {"Helvetica, word spacing", false, 2, 0, "a b c", 25.68},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        PDF_set_value(p, "wordspacing", r.wordspacing);
+        PDF_set_value(p, "charspacing", r.charspacing);
+        EXPECT_NEAR(PDF_stringwidth(p, r.text, r.fixed ? courier : d.font,
+                                    10),
+                    r.expected, 1e-9);
+    }
+}
+
 TEST(TextApi, Utf8TextInWinAnsiAndCountedHandles)
 {
     Doc d;
