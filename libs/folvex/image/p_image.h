@@ -10,6 +10,11 @@
 #error "p_image.h is internal to the Folvex library: clients include folvex.h"
 #endif
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+
 #include "p_intern.h"
 #include "p_filter.h"
 #include "p_page.h"
@@ -287,8 +292,30 @@ int pdf_process_TIFF_data(PDF *p, int imageslot);
 pdc_bool pdf_is_BMP_file(PDF *p, pdc_file *fp);
 pdc_bool pdf_is_GIF_file(PDF *p, pdc_file *fp);
 pdc_bool pdf_is_PNG_file(PDF *p, pdc_file *fp);
-/* releases the directory offsets kept of the last TIFF file read */
+/* The offsets of the directories of the last TIFF disk file read, as far
+ * as they were followed, so that the next frame of a multi-page file is
+ * found from the one before it instead of from the first.  The file is
+ * known again by its device, inode, size and times of change, and its
+ * header must still point to the same first directory. */
+struct pdf_tiff_dirs_s {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime;
+    struct timespec ctime;
+    bool bigtiff;
+    bool bigendian;
+    std::uint64_t *offsets;         /* directories 0 .. count-1 */
+    int count;
+    int capacity;                   /* a power of two, or 0 */
+    bool ended;                     /* no directory follows the last */
+    std::uint64_t *seen;            /* the offsets hashed, 2 * capacity
+                                     * places, 0 for a free one: a chain
+                                     * that loops ends where it loops */
+};
 typedef struct pdf_tiff_dirs_s pdf_tiff_dirs;
+
+/* releases the directory offsets kept of the last TIFF file read */
 void pdf_cleanup_tiff_dirs(PDF *p);
 pdc_bool pdf_is_TIFF_file(PDF *p, pdc_file *fp, pdf_tiff_info *tiff_info,
                           pdc_bool check);

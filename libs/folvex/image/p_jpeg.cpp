@@ -627,21 +627,6 @@ pdc_bool pdf_is_JPEG_file(PDF *p, pdc_file *fp)
 
 /* ---- the reader --------------------------------------------------------- */
 
-void pdf_cleanup_jpeg(PDF *p, pdf_image *image)
-{
-    pdf_jpeg_info *jpeg = &image->info.jpeg;
-
-    /* the reader reads the image's own file: no virtual file is ever
-     * made, so a client's file of any name is left alone */
-    jpeg->virtfile = NULL;
-    if (jpeg->seglist != NULL) {
-        pdc_free(p->pdc, jpeg->seglist);
-        jpeg->seglist = NULL;
-    }
-    jpeg->capacity = 0;
-    jpeg->number = 0;
-}
-
 void pdf_log_colorspace(PDF *p, int slot)
 {
     pdc_core *pdc = p->pdc;

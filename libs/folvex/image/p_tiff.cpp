@@ -151,39 +151,6 @@ void tiff_redirect(tiff_reader *r, const tiff_dir_at &at)
 
 } // namespace
 
-/* The offsets of the directories of the last TIFF disk file read, as far
- * as they were followed, so that the next frame of a multi-page file is
- * found from the one before it instead of from the first.  The file is
- * known again by its device, inode, size and times of change, and its
- * header must still point to the same first directory. */
-struct pdf_tiff_dirs_s {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    struct timespec mtime;
-    struct timespec ctime;
-    bool bigtiff;
-    bool bigendian;
-    std::uint64_t *offsets;         /* directories 0 .. count-1 */
-    int count;
-    int capacity;                   /* a power of two, or 0 */
-    bool ended;                     /* no directory follows the last */
-    std::uint64_t *seen;            /* the offsets hashed, 2 * capacity
-                                     * places, 0 for a free one: a chain
-                                     * that loops ends where it loops */
-};
-
-void pdf_cleanup_tiff_dirs(PDF *p)
-{
-    pdf_tiff_dirs *d = p->tiff_dirs;
-    if (d == NULL)
-        return;
-    pdc_free(p->pdc, d->offsets);
-    pdc_free(p->pdc, d->seen);
-    pdc_free(p->pdc, d);
-    p->tiff_dirs = NULL;
-}
-
 namespace {
 
 /* a chain longer than this is cut, as libtiff's directory numbers are */
