@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -288,6 +289,33 @@ TEST(Lineroll, FileNamesAreTheBytesGiven)
         EXPECT_EQ(listing(d.path()), want);
         check_pdf(d.file(out));
     }
+}
+
+/* lineroll loads no image library when it starts (they cost it more
+ * than a tenth of the time of a short file); pixmount does */
+TEST(Lineroll, StartsWithoutTheImageLibraries)
+{
+    auto needed = [](const std::string &file) {
+        std::string out;
+        FILE *p = popen(("readelf -d '" + file + "'").c_str(), "r");
+        if (p == nullptr)
+            return out;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p) != nullptr)
+            if (std::strstr(buf, "(NEEDED)") != nullptr)
+                out += buf;
+        pclose(p);
+        return out;
+    };
+    const std::string mine = needed(prog);
+    ASSERT_NE(mine.find("libc.so"), std::string::npos) << mine;
+    for (const char *lib : {"libtiff", "libpng", "libjpeg"})
+        EXPECT_EQ(mine.find(lib), std::string::npos) << lib << "\n" << mine;
+    const std::string images =
+        needed(std::string(FOLVEX_PROG_DIR) + "/pixmount");
+    for (const char *lib : {"libtiff", "libpng", "libjpeg"})
+        EXPECT_NE(images.find(lib), std::string::npos) << lib << "\n"
+                                                       << images;
 }
 
 } // namespace
