@@ -480,6 +480,31 @@ void pdc_put_pdfname(pdc_output *out, const char *text, size_t len)
     pdc_write(out, buf, n);
 }
 
+/* the letter after the backslash of an escaped string byte */
+static inline char string_escape(char c)
+{
+    return c == '\n' ? 'n' : c == '\r' ? 'r' : c;
+}
+
+/* a PDF string at d, room for 2 n + 2 characters; returns its end */
+static char *lay_out_pdfstring(char *d, const unsigned char *u, size_t n)
+{
+    *d++ = '(';
+    size_t start = 0;
+    for (;;) {
+        size_t i = start + pdc_find_string_escape(u + start, n - start);
+        std::memcpy(d, u + start, i - start);
+        d += i - start;
+        if (i == n)
+            break;
+        *d++ = '\\';
+        *d++ = string_escape((char) u[i]);
+        start = i + 1;
+    }
+    *d++ = ')';
+    return d;
+}
+
 void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
 {
     if (text == NULL) {
@@ -493,8 +518,19 @@ void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
         return;
     }
 
-    /* the string is collected in a small buffer, plain runs copied whole,
-     * so that a short string reaches the stream in one write */
+    /* a string that fits the gathered stream however many bytes it
+     * escapes is laid out there */
+    const size_t room = out->compressing ? out->zstage_size - out->zstaged : 0;
+    if (room >= 2 && slen <= (room - 2) / 2) {
+        char *d = (char *) out->zstage + out->zstaged;
+        out->zstaged +=
+            (size_t) (lay_out_pdfstring(d, (const unsigned char *) text,
+                                        slen) - d);
+        return;
+    }
+
+    /* else it is collected in a small buffer, plain runs copied whole, so
+     * that a short string reaches the stream in one write */
     char buf[512];
     size_t n = 0;
     auto put = [&](const char *s, size_t k) {
@@ -518,8 +554,7 @@ void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
         put(text + start, i - start);
         if (i == slen)
             break;
-        char e = text[i] == '\n' ? 'n' : text[i] == '\r' ? 'r' : text[i];
-        const char esc[2] = {'\\', e};
+        const char esc[2] = {'\\', string_escape(text[i])};
         put(esc, 2);
         start = i + 1;
     }

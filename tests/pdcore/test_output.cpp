@@ -1094,6 +1094,50 @@ TEST_F(OutputTest, PdfStrings)
     EXPECT_EQ(w.back(), ')');
 }
 
+/* The same strings inside a compressed stream, where they are laid out
+ * in the gathered bytes while those have room for every byte escaped:
+ * strings of every length up to 300, plain and all escapes, across the
+ * growth of the gathering block, give the text an escaper written here
+ * gives. */
+TEST_F(OutputTest, PdfStringsInACompressedStream)
+{
+    Sink sink;
+    ASSERT_TRUE(open_sink(&sink));
+    auto escaped = [](const std::string &in) {
+        std::string r = "(";
+        for (char c : in) {
+            if (c == '\n') r += "\\n";
+            else if (c == '\r') r += "\\r";
+            else if (c == '(' || c == ')' || c == '\\') r += std::string("\\") + c;
+            else r += c;
+        }
+        return r + ")";
+    };
+    static const char kinds[] = "a(b)\\c\r\n\0\xFF";
+    std::string expect;
+    pdc_puts(out, ">>\n");
+    pdc_begin_pdfstream(out);
+    for (int round = 0; round < 4; round++) {
+        for (size_t n = 0; n <= 300; n++) {
+            std::string in;
+            for (size_t i = 0; i < n; i++)
+                in += round == 0   ? 'x'
+                      : round == 1 ? '('
+                                   : kinds[(i * 7 + n) % (sizeof kinds - 1)];
+            if (round == 3)
+                in.append(n * 3, '\\');   /* long runs of escapes */
+            pdc_put_pdfstring(out, in.data(), (int) in.size());
+            expect += escaped(in);
+        }
+    }
+    pdc_end_pdfstream(out);
+    pdc_close_output(out);
+    ASSERT_GT(expect.size(), (size_t) PDC_ZGATHER_MIN);
+    const std::string got = inflate_all(stream_data(sink.data, 0));
+    EXPECT_EQ(got.size(), expect.size());
+    EXPECT_TRUE(got == expect);
+}
+
 TEST_F(OutputTest, PdfStringLengthLimit)
 {
     ASSERT_TRUE(open_memory());
