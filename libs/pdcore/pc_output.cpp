@@ -265,8 +265,8 @@ void pdc_put_numbers(pdc_output *out, const double *v, int n, const char *op,
     char local[most];
 
     /* while a stream is gathered the text is laid out where it goes */
-    bool in_place = out->compressing && out->zstage_size - out->zstaged >= most;
-    char *start = in_place ? (char *) out->zstage + out->zstaged : local;
+    char *room = pdc_gathered_room(out, most);
+    char *start = room != NULL ? room : local;
     char *e = start;
     for (int i = 0; i < n; i++) {
         e = pdc_ftoa_pdfconf(out->pdc, e, v[i]);
@@ -275,7 +275,7 @@ void pdc_put_numbers(pdc_output *out, const double *v, int n, const char *op,
     std::memcpy(e, op, oplen);
     e += oplen;
 
-    if (in_place)
+    if (room != NULL)
         out->zstaged += (size_t) (e - start);
     else
         pdc_write(out, local, (size_t) (e - local));
@@ -480,29 +480,21 @@ void pdc_put_pdfname(pdc_output *out, const char *text, size_t len)
     pdc_write(out, buf, n);
 }
 
-/* the letter after the backslash of an escaped string byte */
-static inline char string_escape(char c)
+/* the bytes of a PDF string, escaped, at d (room for 2 n); returns the
+ * end */
+static char *escape_string_bytes(char *d, const unsigned char *u, size_t n)
 {
-    return c == '\n' ? 'n' : c == '\r' ? 'r' : c;
-}
-
-/* a PDF string at d, room for 2 n + 2 characters; returns its end */
-static char *lay_out_pdfstring(char *d, const unsigned char *u, size_t n)
-{
-    *d++ = '(';
     size_t start = 0;
     for (;;) {
         size_t i = start + pdc_find_string_escape(u + start, n - start);
         std::memcpy(d, u + start, i - start);
         d += i - start;
         if (i == n)
-            break;
+            return d;
         *d++ = '\\';
-        *d++ = string_escape((char) u[i]);
+        *d++ = u[i] == '\n' ? 'n' : u[i] == '\r' ? 'r' : (char) u[i];
         start = i + 1;
     }
-    *d++ = ')';
-    return d;
 }
 
 void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
@@ -517,49 +509,35 @@ void pdc_put_pdfstring(pdc_output *out, const char *text, int len)
         pdc_error(out->pdc, 1934, "65535", 0, 0, 0);
         return;
     }
+    const unsigned char *u = (const unsigned char *) text;
 
     /* a string that fits the gathered stream however many bytes it
      * escapes is laid out there */
-    const size_t room = out->compressing ? out->zstage_size - out->zstaged : 0;
-    if (room >= 2 && slen <= (room - 2) / 2) {
-        char *d = (char *) out->zstage + out->zstaged;
-        out->zstaged +=
-            (size_t) (lay_out_pdfstring(d, (const unsigned char *) text,
-                                        slen) - d);
+    if (char *d0 = pdc_gathered_room(out, 2 * slen + 2)) {
+        char *d = d0;
+        *d++ = '(';
+        d = escape_string_bytes(d, u, slen);
+        *d++ = ')';
+        out->zstaged += (size_t) (d - d0);
         return;
     }
 
-    /* else it is collected in a small buffer, plain runs copied whole, so
-     * that a short string reaches the stream in one write */
-    char buf[512];
-    size_t n = 0;
-    auto put = [&](const char *s, size_t k) {
-        if (n + k > sizeof buf) {
-            pdc_write(out, buf, n);
-            n = 0;
-            if (k > sizeof buf) {
-                pdc_write(out, s, k);
-                return;
-            }
-        }
-        memcpy(buf + n, s, k);
-        n += k;
-    };
-
-    const unsigned char *u = (const unsigned char *) text;
-    put("(", 1);
-    size_t start = 0;
-    for (;;) {
-        size_t i = start + pdc_find_string_escape(u + start, slen - start);
-        put(text + start, i - start);
-        if (i == slen)
-            break;
-        const char esc[2] = {'\\', string_escape(text[i])};
-        put(esc, 2);
-        start = i + 1;
-    }
-    put(")", 1);
-    pdc_write(out, buf, n);
+    /* else it goes out in pieces of a small buffer, so that a short
+     * string reaches the stream in one write */
+    enum { piece = 255 };
+    char buf[2 * piece + 2];
+    char *d = buf;
+    *d++ = '(';
+    size_t at = 0;
+    do {
+        size_t k = slen - at < (size_t) piece ? slen - at : (size_t) piece;
+        d = escape_string_bytes(d, u + at, k);
+        at += k;
+        if (at == slen)
+            *d++ = ')';
+        pdc_write(out, buf, (size_t) (d - buf));
+        d = buf;
+    } while (at < slen);
 }
 
 static bool pdc_is_path_separator(unsigned c)

@@ -114,11 +114,20 @@ void *pdc_get_opaque(pdc_output *out);
 
 void pdc_write_out(pdc_output *out, const void *data, size_t size);
 
+/* while a stream is gathered for the compressor: where n more bytes can
+ * be laid out in place (the caller then adds what it wrote to zstaged),
+ * or NULL when they would not fit or nothing is gathered */
+inline char *pdc_gathered_room(pdc_output *out, size_t n)
+{
+    if (out->compressing && n <= out->zstage_size - out->zstaged)
+        return (char *) out->zstage + out->zstaged;
+    return NULL;
+}
 /* bytes to the stream; while compressing, short pieces are only gathered */
 inline void pdc_write(pdc_output *out, const void *data, size_t size)
 {
-    if (out->compressing && size < out->zstage_size - out->zstaged) {
-        std::memcpy(out->zstage + out->zstaged, data, size);
+    if (char *d = pdc_gathered_room(out, size)) {
+        std::memcpy(d, data, size);
         out->zstaged += size;
         return;
     }
